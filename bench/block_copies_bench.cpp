@@ -9,7 +9,7 @@
 // - BM_CopiesThatDrawNothing: a block of a hatch whose boundary the fill passes over and a polyline
 //   of points that are not finite, in a 4 x 4 MINSERT nested in a 255 x 255 one (2,080,800
 //   copies), none of which draws anything.
-// Each build is metered with the allowance of a small file, as a load of one is. Each runs once per
+// Each build is metered with the allowance of the scene budget, as a load is. Each runs once per
 // process call by default; run one filter at a time for the first build in a fresh process.
 #include <cmath>
 #include <cstdint>
@@ -66,7 +66,7 @@ void build(benchmark::State& state, const Document& doc) {
     const uint64_t bytes_before = orvane::bench::allocated_bytes_so_far();
     const std::clock_t start = std::clock();
     orvane::preview::BuildLimits limits;
-    limits.work = orvane::preview::work_allowance(0);
+    limits.work = orvane::preview::scene_allowance(limits.budget);
     orvane::preview::BuiltScene built = orvane::preview::build_scene(doc, std::nullopt, limits);
     cpu_ms += 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     allocations += orvane::bench::allocations_so_far() - count_before;

@@ -3,8 +3,10 @@
 // under 10 ms). Then compound files crafted at the sizes that once cost seconds, each read once
 // (the "/once" figure: run it alone with --benchmark_filter for the first read of a process) and
 // warm: a DIFAT that lists one FAT sector a million times (8 MB), a VBA project of 20,000 modules,
-// a property set whose 64 section entries all name one section of 100,000 properties, and k
-// storages that all name one sibling chain of k unallocated entries (files of 1.6, 3.2 and 6.3 MB).
+// a property set whose 64 section entries all name one section of 100,000 properties, k
+// storages that all name one sibling chain of k unallocated entries (files of 1.6, 3.2 and 6.3 MB),
+// and 255 nested storages "VBA" that all name one dir stream of 16 MiB decoded (59 KB), whose
+// stream is decoded once and only as far as the file's budget for decoded text.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -201,6 +203,79 @@ std::vector<uint8_t> storages_sharing_one_chain(uint32_t k) {
   }
   return file;
 }
+
+// A dir stream of one record that decompresses to 16 MiB: a header chunk (the record's id 0xFF and
+// size, then 'A' and one copy of 4,089 bytes from 1 back), then 4,095 chunks of 'A' and one copy of
+// 4,095: 24,583 bytes. It decodes to one raw record of 16 MiB less 6 bytes.
+std::vector<uint8_t> dir_of_16_mib() {
+  constexpr uint32_t kChunks = 4096;
+  std::vector<uint8_t> out = {0x01};
+  const uint32_t size = kChunks * 4096 - 6;
+  // Flags 0x80: seven literals, then a copy (offset 1, so 4 offset bits and 12 length bits).
+  const std::vector<uint8_t> first = {0x80,
+                                      0xFF,
+                                      0x00,
+                                      static_cast<uint8_t>(size),
+                                      static_cast<uint8_t>(size >> 8),
+                                      static_cast<uint8_t>(size >> 16),
+                                      static_cast<uint8_t>(size >> 24),
+                                      'A',
+                                      (4089 - 3) & 0xFF,
+                                      (4089 - 3) >> 8};
+  const std::vector<uint8_t> rest = {0x02, 'A', (4095 - 3) & 0xFF, (4095 - 3) >> 8};
+  for (uint32_t c = 0; c < kChunks; ++c) {
+    const std::vector<uint8_t>& chunk = c == 0 ? first : rest;
+    const uint16_t header = static_cast<uint16_t>(0xB000 | (chunk.size() + 2 - 3));
+    out.push_back(static_cast<uint8_t>(header));
+    out.push_back(static_cast<uint8_t>(header >> 8));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
+  return out;
+}
+
+// `k` storages named "VBA", each inside the one before, that all name one dir stream of 16 MiB
+// decoded: storage i lists storage i + 1 and then the dir stream (storage i + 1 has it on its right),
+// the innermost the dir stream alone. With k = 255 the file is 59 KB.
+std::vector<uint8_t> nested_vba_storages_sharing_one_dir(uint32_t k) {
+  korvidan::CompoundStorage inner{"VBA", {}};
+  inner.children.push_back(korvidan::CompoundNode{
+      korvidan::CompoundStream{"dir", korvidan::RawStream{korvidan::split_into_pieces(dir_of_16_mib())}}});
+  for (uint32_t i = 1; i < k; ++i) {
+    korvidan::CompoundStorage outer{"VBA", {}};
+    outer.children.push_back(korvidan::CompoundNode{std::move(inner)});
+    inner = std::move(outer);
+  }
+  korvidan::CompoundContents contents;
+  contents.root.name = "Root Entry";
+  contents.root.children.push_back(korvidan::CompoundNode{std::move(inner)});
+  std::vector<uint8_t> file = korvidan::write_compound_file(contents);
+  // Entries in pre-order: 0 the root, 1 to k the storages from the outside in, k + 1 the dir stream.
+  const std::size_t directory = 512 * (std::size_t{file[48]} + (std::size_t{file[49]} << 8) +
+                                       (std::size_t{file[50]} << 16) + (std::size_t{file[51]} << 24) + 1);
+  const auto entry = [&](uint32_t id) { return directory + 128 * std::size_t{id}; };
+  for (uint32_t id = 2; id <= k; ++id) put_u32(file, entry(id) + 72, k + 1);
+  return file;
+}
+
+void BM_CompoundFileNestedVbaStoragesSharingOneDir(benchmark::State& state) {
+  static const std::vector<uint8_t> file = nested_vba_storages_sharing_one_dir(255);
+  bool kept_whole = false;
+  korvidan::CompoundReadCost cost;
+  for (auto _ : state) {
+    cost = {};
+    korvidan::CompoundFile parsed = korvidan::CompoundFile::parse(file, cost);
+    kept_whole = !parsed.contents;  // the stream's bytes, counted once a storage, outgrow the file
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["file_KB"] = static_cast<double>(file.size()) / 1e3;
+  state.counters["kept_whole"] = kept_whole ? 1 : 0;
+  state.counters["streams_decoded"] = static_cast<double>(cost.streams_decoded);
+  state.counters["decoded_MB"] = static_cast<double>(cost.bytes_decoded) / 1e6;
+}
+BENCHMARK(BM_CompoundFileNestedVbaStoragesSharingOneDir)
+    ->Name("CompoundFileNestedVbaStoragesSharingOneDir/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CompoundFileStoragesSharingOneChain(benchmark::State& state) {
   const std::vector<uint8_t> file = storages_sharing_one_chain(static_cast<uint32_t>(state.range(0)));

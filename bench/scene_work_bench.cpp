@@ -24,7 +24,9 @@
 //   copies; a reference of two cells carrying 2,000 hidden attributes, its block holding a hidden
 //   OLE2FRAME, in 1,000 x 1,000 copies; a reference carrying 6,000 invisible attributes in 900 x
 //   1,000 copies; a SPLINE of degree 31 through 200 (and 2,000) fit points in 10 copies, which
-//   must draw.
+//   must draw; and copies whose arcs the clip test takes back one by one beside the LINE each
+//   keeps (300 references of 500 placements of a block of 1,000 arcs and a LINE), which no box of a
+//   block can pass over, and which the allowance alone bounds.
 // - BM_BudgetRow/*: the drawings of preview/tests/work_drawings.h that the scene's one budget is
 //   weighed by, at full size, each written to a file and opened as the control opens it
 //   (load_input: the read, the blocks' base points, the clip rules' builds): a MINSERT of 100 x 100
@@ -35,34 +37,41 @@
 //   hatch of dashes of 10 and gaps of 10 on lines 10 apart (125,000 pieces of one hatch); a slab of
 //   30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart (13,363 lines of one family);
 //   an OLE2FRAME without a cached picture in 316 x 316 copies (one message for 99,856 pictures left
-//   out). Each reports the open's wall
-//   and processor time, first in the process (`open_first_ms`, the figure of a fresh process when
-//   the row runs alone) and again (`open_warm_ms`), the peak resident memory of the first open, and
-//   the load's work and its share of the allowance from a build of the same drawing.
+//   out); and the worst inputs of a few hundred bytes to a few kilobytes that reach the scene's caps:
+//   a MINSERT of 1,400 x 1,400 cells of a TEXT (1,960,000 texts), and the scenes at each cap, made
+//   the densest way a file can make them (a copy of a block per item): a MINSERT of 477 x 477 cells
+//   of a TEXT of 2,000 characters (455 million units, the bytes), of 3,162 x 3,162 cells of a LINE
+//   (9,998,244 segments), of 2,000 x 2,000 cells of a solid triangle (20,000,000 fill points); a
+//   brick hatch over a band of
+//   400,000 x 7,000 turned 3 degrees (some 8.75 million pieces that the count before the build does
+//   not foresee), a hatch over two triangles 2e9 apart (4,096 pieces across two billion empty lines)
+//   and the same 2e3 apart. Each reports the open's wall and processor time, first in the process
+//   (`open_first_ms`, the figure of a fresh process when the row runs alone) and again
+//   (`open_warm_ms`), the peak resident memory of the first open, the time and peak memory of the
+//   first open per item drawn (a segment, a text or a fill point), and the load's work and its share
+//   of the allowance from a build of the same drawing.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
 // - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin, opened twice as the rows
-//   above are, then read and built for the figures of its build.
-// Each load is metered as a drawing loaded from a file is, with the allowance of the file's size
-// (work_allowance), one meter for all the builds of the clip rules. Each reports the input's size,
+//   above are (with the same figures per item drawn), then read and built for the figures of its
+//   build.
+// Each load is metered as a drawing loaded from a file is, with the allowance derived from the scene
+// budget (scene_allowance), one meter for all the builds of the clip rules. Each reports the input's size,
 // the build's processor time, the peak resident memory of the process (which holds the read
 // document too), the scene's segments and fills, whether a limit cut it, the load's work and the
 // room of its scene, the allowance and the share of the allowance they take together (for the
 // corpus: the largest share, and the most work per byte of file), and `ns_per_step`, the processor
 // time over the steps. Run one filter per process for the first build in a fresh process.
 //
-// The allowance (preview/scene_builder.h) is calibrated here, on the first build in a fresh process
-// (on a machine shared with other builds): the prices of the meter's charges make every row that
-// spends the allowance take no more than about 5 nanoseconds of processor time a step (the rows
-// above at the sizes of their names, and the same drawings grown until the allowance stops them:
-// the arcs at equal scales, the costliest, 4.1 s), so that the fixed part of the allowance, 850
-// million steps, is under five seconds of the costliest loop, and, held as room, 850 MB of scene
-// (the mixed arrays stop at 434 MB resident, in about 2 s); the small rows, whose fixed costs of a
-// build dwarf their steps, show more nanoseconds a step. The part in proportion to the file, 256
-// steps a byte, keeps the large drawing's DWG twin (13.5 MB, 8.5 million segments) at 8 percent of
-// its allowance; every corpus drawing stays under 1 percent, and the rows of honest drawings under
-// 9 (the array past its extents, the filled holes, the references of a block of lines).
+// The allowance (preview/scene_builder.h) is derived from the caps of the scene budget, not
+// calibrated; the prices of the meter's charges are calibrated here, on the first build in a fresh
+// process (on a machine shared with other builds): a step stands for about 4 ns of processor time
+// whatever it pays for, so that every row of more than a few milliseconds, those that keep nothing
+// and the scenes at the caps alike, takes 2 to 7 ns a step (`ns_per_step`); the small rows, whose
+// fixed costs of a build dwarf their steps, take more. So the allowance, what the costliest scene
+// within the caps costs over the builds of a load, is about as long in time as such a load, and a
+// load that spends it on work that keeps nothing (the arcs beside kept lines) takes about as long.
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,11 +120,11 @@ struct Figures {
   double share() const { return static_cast<double>(work + room) / static_cast<double>(allowance); }
 };
 
-Figures build(korvidan::Document& document, uint64_t input_bytes) {
+Figures build(korvidan::Document& document) {
   const std::clock_t start = std::clock();
   document.apply_block_base_points();
   orvane::preview::BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(input_bytes);
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   Figures f;
   f.cpu_ms = cpu_ms_since(start);
@@ -152,7 +161,7 @@ bool read_and_build(benchmark::State& state, const std::string& text, Figures& f
     state.SkipWithError(outcome.error().to_string().c_str());
     return false;
   }
-  f = build(outcome->document, text.size());
+  f = build(outcome->document);
   return true;
 }
 
@@ -213,6 +222,11 @@ bool report_opens(benchmark::State& state, const std::filesystem::path& path) {
   state.counters["open_texts"] = static_cast<double>(first.texts);
   state.counters["open_fill_points"] = static_cast<double>(first.fill_points);
   state.counters["open_omitted"] = static_cast<double>(first.omitted);
+  // What an item drawn (a segment, a text or a fill point) cost the first open: time and peak memory.
+  const double items =
+      static_cast<double>(std::max<uint64_t>(1, first.segments + first.texts + first.fill_points));
+  state.counters["open_first_ns_per_item"] = first.wall_ms * 1e6 / items;
+  state.counters["open_peak_bytes_per_item"] = peak * 1048576.0 / items;
   return true;
 }
 
@@ -333,10 +347,13 @@ const bool kWorkRows = [] {
       {"HiddenAttributeCopies", [] { return work_drawings::hidden_attribute_copies(6000, 900, 1000, true); }},
       {"HighDegreeFitSpline", [] { return work_drawings::high_degree_fit_spline_copies(200, 10); }},
       {"HighDegreeFitSplineLong", [] { return work_drawings::high_degree_fit_spline_copies(2000, 10); }},
+      {"ArcsBesideKeptLines", [] { return work_drawings::arcs_beside_kept_lines(1000, 500, 300); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_WorkRow/") + row.name;
-    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return true;
 }();
@@ -376,6 +393,13 @@ const bool kBudgetRows = [] {
       {"DashedHatchFloor", [] { return work_drawings::dashed_hatch_floor(5000, 10, 10); }},
       {"DiagonalHatchSlab", [] { return work_drawings::diagonal_hatch_slab(30'000, 3.175); }},
       {"FrameArray", [] { return work_drawings::frame_array(316); }},
+      {"TextArray", [] { return work_drawings::text_array(1400); }},
+      {"LongTextArray", [] { return work_drawings::text_array(477, 2000); }},
+      {"LineArray", [] { return work_drawings::line_array(3162); }},
+      {"TriangleFillArray", [] { return work_drawings::triangle_fill_array(2000); }},
+      {"BrickHatchBand", [] { return work_drawings::brick_hatch_band(400'000, 7'000, 2, 3); }},
+      {"FarTriangles1e9", [] { return work_drawings::far_triangles_hatch(1e9); }},
+      {"FarTriangles1e3", [] { return work_drawings::far_triangles_hatch(1e3); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_BudgetRow/") + row.name;
@@ -418,7 +442,7 @@ void BM_CorpusScenes(benchmark::State& state) {
       orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
       if (!document) continue;
       const uint64_t bytes = std::filesystem::file_size(path);
-      const Figures f = build(*document, bytes);
+      const Figures f = build(*document);
       cpu_ms += f.cpu_ms;
       segments += f.segments;
       cut += f.cut ? 1 : 0;
@@ -466,7 +490,7 @@ void BM_BigScene(benchmark::State& state) {
       state.SkipWithError(document.error().c_str());
       return;
     }
-    f = build(*document, bytes);
+    f = build(*document);
   }
   report(state, f, bytes);
 }

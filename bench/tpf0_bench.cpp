@@ -1,7 +1,9 @@
 // Reading and writing a legacy component stream ("TPF0") of 64 MiB with one million elements: a
 // root with 47,619 child components of ten properties each, one of them binary data. Throughput in
 // bytes of the stream per second, and the peak resident memory of the process against the stream's
-// size (the stream itself included while reading).
+// size (the stream itself included while reading). Then what a legacy state's load adds to the read:
+// the check that what the control keeps fits the stream limits, on a root of 499,999 properties of
+// its own, the most a stream's elements allow, none of them one of the control's.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "bench/peak_memory.h"
 #include "control/component_stream.h"
+#include "control/legacy_values.h"
 
 namespace {
 
@@ -157,5 +160,24 @@ void BM_WriteTpf0(benchmark::State& state) {
   Report(state, written);
 }
 BENCHMARK(BM_WriteTpf0)->Unit(benchmark::kMillisecond);
+
+void BM_LegacyStateFits(benchmark::State& state) {
+  // The root and two elements a property.
+  StreamComponent root;
+  root.class_name = "TOrvaneTqX";
+  root.object_name = "Viewer1";
+  for (int i = 0; i < 499'999; ++i)
+    root.properties.push_back({"Tag" + std::to_string(i), orvane::control::EncodeIntegerValue(i)});
+  std::vector<uint8_t> bytes;
+  ComponentStreamError error;
+  if (!orvane::control::WriteComponentStream(root, bytes, error, kComponentStreamLimits))
+    state.SkipWithError(error.message.c_str());
+  for (auto _ : state) {
+    if (!orvane::control::LegacyStateFits(root, bytes.size(), 1'000'000, kComponentStreamLimits))
+      state.SkipWithError("the root does not fit");
+  }
+  state.counters["properties"] = static_cast<double>(root.properties.size());
+}
+BENCHMARK(BM_LegacyStateFits)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,6 +70,7 @@ class ComponentStreamReader {
       : limits_(limits), error_(error), callback_(callback), user_(user) {}
 
   uint64_t position() const { return pos_; }
+  uint32_t elements() const { return elements_; }
 
   bool fail(const char* message) { return fail_at(pos_, message); }
   bool fail_at(uint64_t position, const char* message) {
@@ -422,8 +423,8 @@ bool ParseComponentStream(const uint8_t* bytes, size_t length, StreamComponent& 
 }
 
 bool ReadComponentStream(ComponentStreamReadCallback callback, void* user, StreamComponent& out,
-                         uint32_t& consumed, ComponentStreamError& error,
-                         const ComponentStreamLimits& limits) {
+                         uint32_t& consumed, ComponentStreamError& error, const ComponentStreamLimits& limits,
+                         uint32_t* elements) {
   error = {};
   consumed = 0;
   if (callback == nullptr || limits.max_size <= 3) {
@@ -436,6 +437,7 @@ bool ReadComponentStream(ComponentStreamReadCallback callback, void* user, Strea
     StreamComponent root;
     if (!reader.read_component(&root, 0)) return false;
     consumed = static_cast<uint32_t>(reader.position());
+    if (elements != nullptr) *elements = reader.elements();
     out = std::move(root);
     return true;
   });
@@ -695,6 +697,16 @@ bool DecodePropertyValue(const EncodedValue& bytes, DecodedValue& out) {
   }
   out = std::move(value);
   return true;
+}
+
+uint32_t ValueElementsUpTo(const EncodedValue& bytes, uint32_t cap) {
+  if (bytes.empty() || cap == 0 || bytes.size() > std::numeric_limits<uint32_t>::max()) return cap;
+  ComponentStreamError scratch;
+  const ComponentStreamLimits limits{static_cast<uint32_t>(bytes.size()), kComponentStreamLimits.max_depth,
+                                     cap};
+  ComponentStreamReader reader(bytes.data(), bytes.size(), limits, scratch);
+  if (!reader.read_value(0) || reader.position() != bytes.size()) return cap;
+  return reader.elements();
 }
 
 std::vector<DecodedProperty> DecodeComponentProperties(const StreamComponent& component) {

@@ -58,10 +58,11 @@ bool ParseComponentStream(const uint8_t* bytes, size_t length, StreamComponent& 
                           ComponentStreamError& error, const ComponentStreamLimits& limits);
 
 // Reads one stream through the callback, asking it only for the bytes each step needs, so nothing
-// after the root's final zero byte is taken from the source. `consumed` receives the bytes read.
+// after the root's final zero byte is taken from the source. `consumed` receives the bytes read and
+// `elements`, when given, the elements counted against the limit.
 bool ReadComponentStream(ComponentStreamReadCallback callback, void* user, StreamComponent& out,
-                         uint32_t& consumed, ComponentStreamError& error,
-                         const ComponentStreamLimits& limits);
+                         uint32_t& consumed, ComponentStreamError& error, const ComponentStreamLimits& limits,
+                         uint32_t* elements = nullptr);
 
 // Writes the tree as a stream and proves the result by reading it back under the same limits.
 bool WriteComponentStream(const StreamComponent& component, std::vector<uint8_t>& out,
@@ -98,6 +99,10 @@ struct DecodedProperty {
 
 // False for bytes that are not exactly one valid value.
 bool DecodePropertyValue(const EncodedValue& bytes, DecodedValue& out);
+// The elements that one valid value counts (itself and every value, set entry and collection item
+// in it), or `cap` when they are `cap` or more: the count stops there, so it costs no more than
+// `cap` elements. `cap` for bytes that are not one valid value.
+uint32_t ValueElementsUpTo(const EncodedValue& bytes, uint32_t cap);
 // The component's own properties (not its children's) that decode, in order.
 std::vector<DecodedProperty> DecodeComponentProperties(const StreamComponent& component);
 // Names compared as FindStreamProperty compares them: byte for byte with only A to Z folded.

@@ -1,7 +1,10 @@
 // Legacy component streams as the control's persisted state: a loaded stream sets the properties it
 // recognises (the colours, the extent and the font directly, the rest through the control's own
 // automation interface) and is kept whole; every later save writes that tree back with the current
-// values, so properties the control does not understand survive byte for byte.
+// values, so properties the control does not understand survive byte for byte. Both are held to
+// the limits of a legacy state (legacy_values.h): the stream limits bind what the control keeps of
+// a stream, and its own properties, which a save writes anew and appends where the tree lacks them,
+// have their room on top; so a state that loads saves, and what a save writes loads again.
 
 #include "control/orvane_control.h"
 
@@ -23,16 +26,6 @@ namespace {
 
 constexpr DISPID kFileNameId = 242;
 constexpr DISPID kLoadFileId = 225;
-
-// The property gets written back, in this order.
-struct SavedProperty {
-  const char* name;
-  DISPID id;
-};
-constexpr SavedProperty kSavedProperties[] = {
-    {"Color", -501},     {"Caption", -518}, {"KeyPreview", 205},      {"PixelsPerInch", 206},
-    {"PrintScale", 207}, {"Scaled", 208},   {"BackgroundColor", 258}, {"BorderWidth", 271},
-};
 
 constexpr std::string_view kPrintScaleNames[] = {"poNone", "poProportional", "poPrintToFit"};
 constexpr std::string_view kBorderStyleNames[] = {"afbNone", "afbSingle", "afbSunken", "afbRaised"};
@@ -137,12 +130,15 @@ HRESULT OrvaneControl::LoadLegacyState(IStream* stream, uint32_t signature) {
   StreamComponent component;
   uint32_t consumed = 0;
   ComponentStreamError error;
+  uint32_t elements = 0;
   if (!ReadComponentStream(&LegacyStreamReadCallback, &source, component, consumed, error,
-                           kComponentStreamLimits)) {
+                           LegacyStateLimits(kComponentStreamLimits), &elements)) {
     if (FAILED(source.last_read)) return source.last_read;
     if (error.message == "Unable to allocate TPF0 component state") return E_OUTOFMEMORY;
     return STG_E_INVALIDHEADER;
   }
+  // Beyond the stream limits, a stream may take only the room of the control's own properties.
+  if (!LegacyStateFits(component, consumed, elements, kComponentStreamLimits)) return STG_E_INVALIDHEADER;
 
   // Every property named "Color" takes the colour of the first property whose name matches "Color"
   // without regard to case. It is looked up once, not once per such property: a stream may hold tens
@@ -264,14 +260,16 @@ HRESULT OrvaneControl::SaveLegacyState(IStream* stream) {
   if (stream == nullptr) return E_POINTER;
   StreamComponent working = legacyComponent;  // a save never changes the kept tree
 
-  for (const SavedProperty& property : kSavedProperties) {
+  // The properties read through the automation interface come first; the extent and the font follow.
+  for (const LegacyOwnProperty& property : kLegacyOwnProperties) {
+    if (!property.dispid) continue;
     VARIANT value;
     VariantInit(&value);
     DISPPARAMS none{};
-    const HRESULT hr = Invoke(property.id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+    const HRESULT hr = Invoke(*property.dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
                               &value, nullptr, nullptr);
     if (FAILED(hr)) return hr;
-    if (property.id == 207) {
+    if (*property.dispid == 207) {
       // A PrintScale outside the three names keeps the loaded stream's value (none when it had
       // none); the rest of the state is still saved.
       const int32_t scale = VariantToInt32(value, 0);
@@ -320,7 +318,8 @@ HRESULT OrvaneControl::SaveLegacyState(IStream* stream) {
 
   std::vector<uint8_t> bytes;
   ComponentStreamError error;
-  if (!WriteComponentStream(working, bytes, error, kComponentStreamLimits)) return STG_E_INVALIDHEADER;
+  if (!WriteComponentStream(working, bytes, error, LegacyStateLimits(kComponentStreamLimits)))
+    return STG_E_INVALIDHEADER;
   ULONG written = 0;
   const HRESULT hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
   if (FAILED(hr)) return hr;

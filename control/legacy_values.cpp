@@ -1,5 +1,7 @@
 #include "control/legacy_values.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -144,6 +146,61 @@ std::optional<int64_t> FontHeightToSize(int64_t height) {
 // (size x -96) / 720000 is exactly -(size / 7500), which cannot overflow.
 int64_t FontSizeToHeight(int64_t size) {
   return -(size / 7500);
+}
+
+namespace {
+
+uint32_t own_bytes(const LegacyOwnProperty& own) {
+  return static_cast<uint32_t>(1 + own.name.size()) + own.value_bytes;
+}
+
+uint32_t raised(uint32_t limit, uint64_t room) {
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{limit} + room, std::numeric_limits<uint32_t>::max()));
+}
+
+}  // namespace
+
+ComponentStreamLimits LegacyStateLimits(const ComponentStreamLimits& kept) {
+  uint64_t bytes = 0;
+  uint64_t elements = 0;
+  for (const LegacyOwnProperty& own : kLegacyOwnProperties) {
+    bytes += own_bytes(own);
+    elements += 1 + own.value_elements;
+  }
+  return {raised(kept.max_size, bytes), kept.max_depth, raised(kept.max_elements, elements)};
+}
+
+bool LegacyStateFits(const StreamComponent& root, uint64_t bytes, uint64_t elements,
+                     const ComponentStreamLimits& kept) {
+  // The first property of each own name, as FindStreamProperty finds it (and a save replaces it),
+  // in one walk of the root's list.
+  constexpr size_t kOwn = std::size(kLegacyOwnProperties);
+  const StreamProperty* found[kOwn] = {};
+  size_t missing = kOwn;
+  for (const StreamProperty& property : root.properties) {
+    for (size_t k = 0; k < kOwn; ++k) {
+      if (found[k] == nullptr && EqualIgnoringAsciiCase(property.name, kLegacyOwnProperties[k].name)) {
+        found[k] = &property;
+        --missing;
+        break;
+      }
+    }
+    if (missing == 0) break;
+  }
+  // What each takes, up to its room, is carried free: a save writes it within its room, or leaves
+  // it as it was loaded and no larger.
+  uint64_t free_bytes = 0;
+  uint64_t free_elements = 0;
+  for (size_t k = 0; k < kOwn; ++k) {
+    const StreamProperty* property = found[k];
+    if (property == nullptr) continue;
+    const LegacyOwnProperty& own = kLegacyOwnProperties[k];
+    free_bytes += std::min<uint64_t>(1 + property->name.size() + property->value.size(), own_bytes(own));
+    free_elements += 1 + ValueElementsUpTo(property->value, own.value_elements);
+  }
+  return bytes - std::min(bytes, free_bytes) <= kept.max_size &&
+         elements - std::min(elements, free_elements) <= kept.max_elements;
 }
 
 }  // namespace orvane::control

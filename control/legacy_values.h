@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "control/component_stream.h"
 
@@ -27,5 +28,51 @@ int32_t HimetricToPixels(int32_t himetric);
 std::optional<int64_t> FontHeightToSize(int64_t height);
 // A font size in currency units to the negative pixel height the stream stores.
 int64_t FontSizeToHeight(int64_t size);
+
+// The control's own properties in a legacy stream: a save writes the loaded tree back with these
+// set anew (legacy_state.cpp), the eight it reads through its automation interface, the extent's two
+// and, when it holds a legacy font, the font's four; those the tree lacks are appended in this
+// order. Each has the room of the largest value a save writes: an integer, a float or a boolean
+// read by its type at most an extended float's 11 bytes, a text the wide string of 255 characters
+// (the longest a short string of a stream holds; a host may set a longer one), an identifier its
+// longest name, the style the set of all four names.
+struct LegacyOwnProperty {
+  std::string_view name;
+  std::optional<int32_t> dispid;  // the automation property a save reads, for the first eight
+  uint32_t value_bytes;
+  uint32_t value_elements;  // the value and what it holds, as a reader counts them
+};
+inline constexpr uint32_t kLegacyScalarRoom = 11;
+inline constexpr uint32_t kLegacyTextRoom = 5 + 2 * 255;
+inline constexpr LegacyOwnProperty kLegacyOwnProperties[] = {
+    {"Color", -501, kLegacyScalarRoom, 1},
+    {"Caption", -518, kLegacyTextRoom, 1},
+    {"KeyPreview", 205, kLegacyScalarRoom, 1},
+    {"PixelsPerInch", 206, kLegacyScalarRoom, 1},
+    {"PrintScale", 207, 2 + 14, 1},  // "poProportional"
+    {"Scaled", 208, kLegacyScalarRoom, 1},
+    {"BackgroundColor", 258, kLegacyScalarRoom, 1},
+    {"BorderWidth", 271, kLegacyScalarRoom, 1},
+    {"Width", std::nullopt, kLegacyScalarRoom, 1},
+    {"Height", std::nullopt, kLegacyScalarRoom, 1},
+    {"Font.Name", std::nullopt, kLegacyTextRoom, 1},
+    {"Font.Height", std::nullopt, kLegacyScalarRoom, 1},
+    {"Font.Charset", std::nullopt, kLegacyScalarRoom, 1},
+    {"Font.Style", std::nullopt, 1 + 7 + 9 + 12 + 12 + 1, 6},  // the set of all four, its end
+};
+
+// The limits a legacy state is read and saved with: `kept` (kComponentStreamLimits in the product)
+// binds what the control keeps of a loaded stream beyond its own properties, which have their rooms
+// on top. A save adds what a loaded tree lacks of its own properties, or holds smaller: held to the
+// same limits as the load, a state loaded near them could never be saved.
+ComponentStreamLimits LegacyStateLimits(const ComponentStreamLimits& kept);
+
+// Whether a stream read under LegacyStateLimits(kept), of `bytes` bytes and `elements` elements with
+// `root` its root, keeps within `kept` when each of the control's own properties in the root (the
+// first of its name in any case, which a save replaces) counts only beyond its room. Any such state
+// saves within LegacyStateLimits(kept) as long as the texts the save writes fit their rooms (a save
+// writes each own property within its room or as loaded), and the saved stream fits again.
+bool LegacyStateFits(const StreamComponent& root, uint64_t bytes, uint64_t elements,
+                     const ComponentStreamLimits& kept);
 
 }  // namespace orvane::control

@@ -2,12 +2,13 @@
 // bytes (text form), or a drawing made in memory from them, whose hatches, splines and nested
 // MINSERTs take their numbers from the bytes. Every scene built must pass the validation that the
 // snapshot writer makes, and the build stays within its limits (lowered here to keep runs short).
-// Each build is metered as a drawing read from a file is, by the allowance of the input's size
-// (work_allowance), its fixed part lowered as the scene budget's caps are: the meter charges every
-// loop that the drawing drives and everything that enters the scene, so a build that spends it
-// stops there, and its scene must say so. Whatever the bytes ask for (arrays of billions of cells
-// among them), an input then costs no more than that allowance: work that escapes the meter shows
-// up in the amplification check's time and allocations.
+// Each build is metered as a drawing loaded from a file is, by the allowance derived from its scene
+// budget (scene_output_allowance; the pictures' part, whose caps stay the product's, is left out),
+// here a budget lowered to a few thousand items and a quarter MiB: the meter charges every loop that
+// the drawing drives and everything that enters the scene, so a build that spends it stops there,
+// and its scene must say so. Whatever the bytes ask for (arrays of billions of cells among them), an
+// input then costs no more than that allowance: work that escapes the meter shows up in the
+// amplification check's time and allocations.
 #include <cinttypes>
 #include <cmath>
 #include <cstddef>
@@ -202,10 +203,6 @@ korvidan::Document document_of(Bytes& in) {
   return doc;
 }
 
-// The fixed part of the allowance here: a four-hundredth of the product's, some milliseconds of
-// work, as the caps of the scene budget are lowered too.
-constexpr uint64_t kFuzzAllowance = orvane::preview::kSceneAllowance / 400;
-
 void check(const orvane::preview::BuiltScene& built, uint64_t allowance) {
   if (!orvane::preview::validate_preview_document(built.scene)) std::abort();
   // The meter is never overdrawn, and a build it stopped says so.
@@ -232,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   limits.budget.segments = (data[0] & 2) != 0 ? 500 : 5'000;
   limits.budget.texts = 5'000;
   limits.budget.fill_points = 5'000;
-  limits.work = kFuzzAllowance + orvane::preview::kWorkPerInputByte * size;
+  limits.budget.bytes = 262'144;
+  limits.work = orvane::preview::scene_output_allowance(limits.budget);
   const std::span<const uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(

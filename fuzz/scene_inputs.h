@@ -41,8 +41,8 @@ std::vector<uint8_t> frame_array_dxf();
 
 // The DXF text (after a first byte 0) of a drawing whose block holds a pattern hatch over a strip
 // 1e9 long and 0.5 high, crossed by one line of dashes of 1 and gaps of 1 (500 million dashes),
-// placed by a MINSERT of 10 x 10 cells: the pieces kept for the copies are bounded by nothing but
-// the allowance.
+// placed by a MINSERT of 10 x 10 cells: the pieces kept for the copies are bounded by the allowance
+// and by the segments the scene holds, no count of pieces besides.
 std::vector<uint8_t> endless_dash_hatch_copies_dxf();
 
 }  // namespace orvane::fuzz

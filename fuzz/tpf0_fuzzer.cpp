@@ -1,12 +1,16 @@
 // Feeds arbitrary bytes to the TPF0 component stream reader, from memory and through a callback
 // that delivers a few bytes per call. Whatever reads must write back to exactly the bytes it was
-// read from; both ways of reading must agree; damaged streams end in a message, never a crash.
+// read from; both ways of reading must agree; damaged streams end in a message, never a crash. A
+// stream that loads as a legacy state must save, with the control's own properties at their
+// largest, and its save must load again.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/component_stream.h"
@@ -44,6 +48,47 @@ void WritesBackTheSameBytes(const StreamComponent& root, const uint8_t* data, si
   if (written.size() != size || std::memcmp(written.data(), data, size) != 0) std::abort();
 }
 
+// A save of a legacy state: the control's own properties set anew at the largest values a save
+// writes (a value read by its type as an extended float, texts of 255 characters, PrintScale's
+// longest name, the style of all four names).
+void SetOwnPropertiesAtTheirLargest(StreamComponent& root) {
+  std::string style(1, '\x0B');
+  for (const std::string_view name : {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}) {
+    style += static_cast<char>(name.size());
+    style += name;
+  }
+  style += '\0';
+  for (const orvane::control::LegacyOwnProperty& own : orvane::control::kLegacyOwnProperties) {
+    orvane::control::EncodedValue value = orvane::control::EncodeExtendedValue(-1.5);
+    if (own.name == "Caption" || own.name == "Font.Name")
+      value = orvane::control::EncodeWideStringValue(std::u16string(255, u'W'));
+    if (own.name == "PrintScale") value = orvane::control::EncodeIdentifierValue("poProportional");
+    if (own.name == "Font.Style") value.assign(style.begin(), style.end());
+    orvane::control::SetStreamProperty(root, own.name, std::move(value));
+  }
+}
+
+// Reads a legacy state as the control loads one: whether it reads and fits.
+bool LoadsAsALegacyState(const uint8_t* data, size_t size, StreamComponent& root) {
+  ShortReads source{data, size};
+  uint32_t consumed = 0;
+  uint32_t elements = 0;
+  ComponentStreamError error;
+  return orvane::control::ReadComponentStream(&ShortReads::Read, &source, root, consumed, error,
+                                              orvane::control::LegacyStateLimits(kLimits), &elements) &&
+         orvane::control::LegacyStateFits(root, consumed, elements, kLimits);
+}
+
+void SavesAndLoadsAgain(StreamComponent root) {
+  SetOwnPropertiesAtTheirLargest(root);
+  std::vector<uint8_t> saved;
+  ComponentStreamError error;
+  if (!orvane::control::WriteComponentStream(root, saved, error, orvane::control::LegacyStateLimits(kLimits)))
+    std::abort();
+  StreamComponent again;
+  if (!LoadsAsALegacyState(saved.data(), saved.size(), again)) std::abort();
+}
+
 void Decode(const StreamComponent& component) {
   for (const auto& property : orvane::control::DecodeComponentProperties(component)) (void)property;
   for (const auto& property : component.properties) {
@@ -67,12 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShortReads source{data, size};
   StreamComponent from_source;
   uint32_t consumed = 0;
-  if (orvane::control::ReadComponentStream(&ShortReads::Read, &source, from_source, consumed, error, kLimits)) {
+  if (orvane::control::ReadComponentStream(&ShortReads::Read, &source, from_source, consumed, error,
+                                           kLimits)) {
     if (consumed > size || source.position != consumed) std::abort();  // nothing beyond the root is taken
     WritesBackTheSameBytes(from_source, data, consumed);
     if (parsed != (consumed == size)) std::abort();  // memory reading agrees on where the root ends
   } else if (parsed) {
     std::abort();
   }
+
+  StreamComponent state;
+  if (LoadsAsALegacyState(data, size, state)) SavesAndLoadsAgain(std::move(state));
   return 0;
 }

@@ -363,7 +363,6 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_point
   tolerance = std::min(tolerance, std::numbers::pi / 2);
   const std::vector<double> breakpoints = this->breakpoints();
 
-  const std::size_t most = std::min(most_points, kMaxSampledPoints);
   std::vector<Vector3> out;
   Sampling sampling(tolerance, most_points, work, out);
   sampling.forms.steps += knots_.size();  // the breakpoints
@@ -375,7 +374,7 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_point
     // cannot be judged (every derivative is zero), and splitting it to the depth limit would give
     // 65,536 pieces of no length.
     if (!(u1 > u0)) continue;
-    if (sampling.made() >= most || collapsed_span(u0)) {
+    if (sampling.made() >= most_points || collapsed_span(u0)) {
       sampling.append(point_in(sampling.forms, u1));
     } else {
       subdivide_span(sampling, u0, u1, 0, nullptr);

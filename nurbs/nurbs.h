@@ -23,9 +23,6 @@ namespace orvane::nurbs {
 using korvidan::Vector3;
 struct HomogeneousPoint;
 
-// Once a sampled curve holds this many points, each further knot span adds only its end point.
-inline constexpr std::size_t kMaxSampledPoints = 65536;
-
 // The highest degree a curve may have. The Bezier form of every span sampled costs the square of the
 // degree, and a degree in the thousands, which a damaged file can give, would keep the build busy
 // for hours. Drawings use far lower degrees.
@@ -50,10 +47,11 @@ class NurbsCurve {
   // The curve from the domain's start to its end: the start point, then the end point of every
   // accepted piece, a point equal to the one before it left out. A span of no length (an empty
   // domain) and a span whose control points coincide are one point: they are not split. A
-  // tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2. Once `most_points`
-  // points were taken (a caller's share of its budget; the points left out for equalling the one
-  // before count too), no piece is split further: each piece still pending and each further span
-  // adds only its end point. Once `work` is overdrawn, the sampling stops where it is.
+  // tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2. No count of points
+  // bounds a sampling but the caller's: once `most_points` points were taken (what the caller's
+  // output can still hold, which then holds no more; the points left out for equalling the one before
+  // count too), no piece is split further: each piece still pending and each further span adds only
+  // its end point. Once `work` is overdrawn, the sampling stops where it is.
   std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX,
                               WorkBudget* work = nullptr) const;
   // The curve cut into `pieces` pieces of equal parameter length per knot span (the spans sample

@@ -5,6 +5,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity.h"
+#include "preview/entity_emission.h"
 
 namespace orvane::preview {
 namespace {
@@ -192,9 +193,37 @@ BlockProgram& block_program(SceneBuilder& builder, const korvidan::BlockRecord& 
   std::unique_ptr<BlockProgram>& program = builder.block_programs->by_block[&record];
   if (!program) {
     program = std::make_unique<BlockProgram>();
+    program->record = &record;
     compile_program(builder, record, *program);
   }
   return *program;
+}
+
+namespace {
+
+bool settled(SceneBuilder& builder, BlockPrograms& programs, BlockProgram& program, uint64_t depth) {
+  if (program.settled) return true;
+  if (!program.first_walked || depth > kMaxBlockDepth || program.unsettled_at == programs.first_walks)
+    return false;
+  // Unsettled until its references are found settled: a cycle back to it finds it so.
+  program.unsettled_at = programs.first_walks;
+  for (const ProgramInsert& insert : program.inserts) {
+    if (!builder.charge_work(1)) return false;
+    if (insert.record == nullptr || insert.record == program.record) continue;
+    const korvidan::BlockPlacement placement(*insert.insert);
+    if (placement.rows() == 0 || placement.columns() == 0) continue;
+    const auto found = programs.by_block.find(insert.record);
+    if (found == programs.by_block.end() || !settled(builder, programs, *found->second, depth + 1))
+      return false;
+  }
+  program.settled = true;
+  return true;
+}
+
+}  // namespace
+
+bool program_settled(SceneBuilder& builder, BlockProgram& program) {
+  return builder.block_programs && settled(builder, *builder.block_programs, program, 0);
 }
 
 }  // namespace orvane::preview

@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
+#include "preview/primitives.h"
 #include "preview/scene_builder.h"
 #include "preview/text_emission.h"
 
@@ -69,7 +71,21 @@ struct ProgramEntity {
   bool picked_vertices = false;
 };
 
+// Where the copies of a block draw, in the block's coordinates (found by entity_emission.cpp):
+// every point a copy draws, and every box that the clip test or the drawn extents take of what it
+// draws, lies within the image of `box` under the copy's placement grown by `reach` times the most
+// the placement lengthens a vector, and by `floor`. Not `bounded` where the block holds what has no
+// such bound known: a value that is not finite, a spline whose weights are not all above 0, a
+// reference that nests the block in itself again, more than kMaxBlockDepth levels of references.
+struct ProgramReach {
+  bool bounded = false;
+  SpaceBox box;
+  double reach = 0.0;
+  double floor = 0.0;
+};
+
 struct BlockProgram {
+  const korvidan::BlockRecord* record = nullptr;
   // Every entity that can show, in block order; and of them, the ones that can draw something.
   std::vector<ProgramEntity> entities;
   std::vector<uint32_t> drawing;
@@ -77,23 +93,42 @@ struct BlockProgram {
   std::vector<ProgramInsert> inserts;
   std::vector<uint32_t> vertices;  // the vertices of fitted polylines that are drawn, by index
   bool first_walked = false;       // a copy has met every entity
+  // Where its copies draw, found once it is asked for (and `reaching` while it is being found).
+  std::optional<ProgramReach> reach;
+  bool reaching = false;
+  // Every layer its copies can give a place among the scene's layers has one (program_settled); and
+  // if not, the first walks counted when that was last found (BlockPrograms::first_walks).
+  bool settled = false;
+  uint64_t unsettled_at = UINT64_MAX;
 };
 
 struct BlockPrograms {
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::BlockRecord*, std::unique_ptr<BlockProgram>> by_block;
+  uint64_t first_walks = 0;  // the programs whose first walk has begun
 };
 
 // The program of the block, compiled on first request. Compiling walks the block once and charges
 // the work meter with it (a step a handle, and what names and texts cost to resolve).
 BlockProgram& block_program(SceneBuilder& builder, const korvidan::BlockRecord& record);
 
+// Whether every layer that a copy of the block can give a place among the scene's layers has one
+// already, whatever placement and nesting the copy has: the program's first walk has been made
+// (which placed the layers of its entities and of the attributes of its references), and so has
+// that of every block its references expand, at any depth (a reference to the block itself is never
+// expanded in its copies). A copy of a settled block that draws nothing the clip test keeps leaves
+// the scene as it was. Memoised: a program is looked at again only once another first walk has
+// begun; a step a reference looked at. False for references nested in a cycle, or deeper than
+// kMaxBlockDepth.
+bool program_settled(SceneBuilder& builder, BlockProgram& program);
+
 // The program's entities a copy walks: all of them for the first copy, then only those that draw.
-// Marks the first walk as made.
+// Marks the first walk as made, and counts it.
 template <class Visit>
-void walk_program(BlockProgram& program, Visit visit) {
+void walk_program(BlockPrograms& programs, BlockProgram& program, Visit visit) {
   if (!program.first_walked) {
     program.first_walked = true;
+    ++programs.first_walks;
     for (const ProgramEntity& e : program.entities) {
       if (!visit(e)) return;
     }

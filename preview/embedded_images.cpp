@@ -71,7 +71,7 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
 void say(SceneBuilder& b, uint64_t handle, const std::string& message) {
   std::string line = "Embedded image " + hex_upper(handle) + ": " + message;
   const uint64_t memory = kOutputMemory.message + line.size();
-  if (!b.charge_growth(b.image_messages, 1, sizeof(std::string)) ||
+  if (!b.charge_growth(b.image_messages, 1, sizeof(std::string), b.growth.messages) ||
       !b.take_output(kOutputWork.message + kOutputWork.message_byte * line.size(), 0, memory))
     return;
   b.message_memory += memory;
@@ -125,11 +125,12 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
   }
   const uint32_t index = *outcome->asset;
   const EmbeddedImagePixels& asset = b.scene.images.assets[index];
+  // The placement's room is taken from the meter as any output's is.
+  if (!b.take_bytes(0, kOutputMemory.placement)) return;
   for (const korvidan::Vector2 p : {o, u, v, fourth}) b.kept_extents.widen(p.x, p.y);
   b.scene.images.placements.push_back(
       CadTqImage{o.x, o.y, u.x, u.y, v.x, v.y, asset.width, asset.height, asset.stride, layer});
   b.scene.images.asset_indexes.push_back(index);
-  b.memory += kOutputMemory.placement;
 }
 
 void emit_image_entity(SceneBuilder& b, const Placement& p, const korvidan::Ole2Frame& frame) {

@@ -1,7 +1,9 @@
 #include "preview/entity_emission.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -29,14 +31,6 @@ using korvidan::Vector3;
 
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
-// The work meter's steps for drawing one entity (or copy), whatever it draws.
-constexpr uint64_t kEntityWork = 4;
-// The steps of expanding a reference (its block's program found, its placement made) and of
-// placing one cell of an array (its matrix composed with the reference's).
-constexpr uint64_t kReferenceWork = 48;
-constexpr uint64_t kCellWork = 16;
-// The steps of taking an entity's output back from the scene's lists.
-constexpr uint64_t kTakeBackWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};
@@ -316,6 +310,7 @@ void emit_program_entity(SceneBuilder& b, BlockProgram& program, const ProgramEn
 struct BlockSplinePoints {
   std::map<std::pair<const korvidan::Spline*, int32_t>, std::vector<korvidan::Vector3>> by_class;
   std::vector<korvidan::Vector3> scratch;
+  uint64_t held = 0;  // the points kept, all classes together
 };
 
 struct BlockExpansions {
@@ -327,6 +322,371 @@ void BlockExpansionsDeleter::operator()(BlockExpansions* expansions) const {
 }
 
 namespace {
+
+// Where the copies of a block draw, gathered entity by entity (ProgramReach): points whose box,
+// through a copy's placement, holds every point the copy draws, and how far its texts reach.
+struct ReachFold {
+  SpaceBox box;
+  double reach = 0.0;
+  double floor = 0.0;
+  bool bounded = true;
+
+  // A point that bounds what a copy draws; one that is not finite leaves the bound unknown.
+  void add(Vector3 p) {
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+      box.widen(p);
+    } else {
+      bounded = false;
+    }
+  }
+  void add(const SpaceBox& b) {
+    if (b.empty()) return;
+    add(b.lo);
+    add(b.hi);
+  }
+  // A point of the plane of `normal`: object x and y at the height `elevation`.
+  void add(Vector3 normal, double x, double y, double elevation) {
+    add(plane_point(normal, x, y, elevation));
+  }
+  // The rectangle from (x0, y0) to (x1, y1) of that plane.
+  void add(Vector3 normal, double x0, double y0, double x1, double y1, double elevation) {
+    for (const double x : {x0, x1}) {
+      for (const double y : {y0, y1}) add(normal, x, y, elevation);
+    }
+  }
+  void add(const TextReach& texts) {
+    reach = std::max(reach, texts.reach);
+    floor = std::max(floor, texts.floor);
+  }
+};
+
+// The runs of compiled texts: their places, and how far they reach from them.
+void add_texts(ReachFold& fold, const CompiledTexts& texts, const TextRange& range) {
+  TextReach reach;
+  if (!text_reach(texts, range, reach, [&](Vector3 at) { fold.add(at); })) fold.bounded = false;
+  fold.add(reach);
+}
+
+// The least and greatest value of a cos(u) + b sin(u) for u from `start` through `sweep` (either
+// way): its values at the ends, and its extremes, +-hypot(a, b) at atan2(b, a) and half a turn on,
+// where the sweep passes them or comes within a billionth of a radian (the angles of the pieces are
+// rounded). A sweep of a turn or more takes both extremes. Not finite where a value is not.
+std::pair<double, double> wave_range(double a, double b, double start, double sweep) {
+  constexpr double kNear = 1e-9;
+  if (sweep < 0) {
+    start += sweep;
+    sweep = -sweep;
+  }
+  const double amplitude = std::hypot(a, b);
+  if (!(sweep < kTwoPi - kNear)) return {-amplitude, amplitude};
+  const double v0 = a * std::cos(start) + b * std::sin(start);
+  const double v1 = a * std::cos(start + sweep) + b * std::sin(start + sweep);
+  double least = std::min(v0, v1);
+  double greatest = std::max(v0, v1);
+  // The first angle of the extreme at or after the start, a turn at a time.
+  const auto passes = [&](double at) {
+    const double first = at + kTwoPi * std::ceil((start - kNear - at) / kTwoPi);
+    return first <= start + sweep + kNear;
+  };
+  const double top = std::atan2(b, a);
+  if (passes(top)) greatest = amplitude;
+  if (passes(top + std::numbers::pi)) least = -amplitude;
+  if (!std::isfinite(least) || !std::isfinite(greatest)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan};
+  }
+  return {least, greatest};
+}
+
+// A bulged polyline in the plane of `normal` at `elevation`, as emit_bulge_polyline draws it. The arc
+// of a bulge b from p to q turns by 4 atan b, so that it lies off the chord by at most |b| |q - p| / 2:
+// up to a half turn (|b| at most 1) within the chord's rectangle of that height on its side (the
+// right of p to q where b is above 0), beyond it within that far of the chord's middle every way. A
+// fitted polyline drawn through some of its vertices joins any two of them: its arcs lie within
+// that far of the box of those vertices, the chord at most its diagonal.
+template <class Vertex>
+void add_bulge_polyline(ReachFold& fold, const std::vector<Vertex>& vertices,
+                        std::span<const uint32_t> picked, bool picking, bool closed, Vector3 normal,
+                        double elevation) {
+  const auto arc = [&](korvidan::Vector2 p, korvidan::Vector2 q, double bulge) {
+    if (bulge == 0.0) return;
+    const korvidan::Vector2 d{q.x - p.x, q.y - p.y};
+    if (std::fabs(bulge) <= 1.0) {
+      const korvidan::Vector2 h{bulge / 2 * d.y, -bulge / 2 * d.x};
+      for (const korvidan::Vector2 c :
+           {korvidan::Vector2{p.x + h.x, p.y + h.y}, korvidan::Vector2{q.x + h.x, q.y + h.y}})
+        fold.add(normal, c.x, c.y, elevation);
+      return;
+    }
+    const double r = std::fabs(bulge) * std::hypot(d.x, d.y) / 2;
+    const double mx = (p.x + q.x) / 2;
+    const double my = (p.y + q.y) / 2;
+    fold.add(normal, mx - r, my - r, mx + r, my + r, elevation);
+  };
+  if (picking) {
+    double lo_x = std::numeric_limits<double>::infinity();
+    double lo_y = lo_x;
+    double hi_x = -lo_x;
+    double hi_y = -lo_x;
+    double most_bulge = 0.0;
+    for (const uint32_t i : picked) {
+      const Vertex& v = vertices[i];
+      fold.add(normal, v.location.x, v.location.y, elevation);
+      lo_x = std::min(lo_x, v.location.x);
+      lo_y = std::min(lo_y, v.location.y);
+      hi_x = std::max(hi_x, v.location.x);
+      hi_y = std::max(hi_y, v.location.y);
+      if (v.bulge != 0.0) most_bulge = std::max(most_bulge, std::max(1.0, std::fabs(v.bulge)));
+    }
+    if (most_bulge > 0.0 && !picked.empty()) {
+      const double r = most_bulge * std::hypot(hi_x - lo_x, hi_y - lo_y) / 2;
+      fold.add(normal, lo_x - r, lo_y - r, hi_x + r, hi_y + r, elevation);
+    }
+    return;
+  }
+  const std::size_t n = vertices.size();
+  for (std::size_t i = 0; i < n && fold.bounded; ++i) {
+    const Vertex& v = vertices[i];
+    fold.add(normal, v.location.x, v.location.y, elevation);
+    if (i + 1 == n && !closed) break;
+    const Vertex& w = vertices[(i + 1) % n];
+    arc({v.location.x, v.location.y}, {w.location.x, w.location.y}, v.bulge);
+  }
+}
+
+// A spline of a block, as emit_block_spline draws it: points of its curve, which lies within the
+// box of its control points where every weight is above 0 (a blend of them with weights that are not
+// negative), or the straight pieces between its fit points (or control points) where no curve is
+// drawn through them.
+void add_spline(SceneBuilder& b, const korvidan::Spline& spline, ReachFold& fold) {
+  const auto hull = [&](const std::vector<Vector3>& points, const std::vector<double>& weights) {
+    for (const double w : weights) {
+      if (!(w > 0.0)) fold.bounded = false;
+    }
+    for (const Vector3& p : points) fold.add(p);
+  };
+  if (uses_control_points(spline)) {
+    // Weights as control_point_curve takes them: of the control points' count, or all 1; one within
+    // 1e-12 of 0 counts as 1.
+    std::vector<double> weights;
+    if (spline.weights.size() == spline.control_points.size()) {
+      for (const double w : spline.weights) weights.push_back(std::fabs(w) < 1e-12 ? 1.0 : w);
+    }
+    hull(spline.control_points, weights);
+    return;
+  }
+  nurbs::WorkBudget work = b.work_budget();
+  const nurbs::NurbsCurve* curve =
+      b.fit_point_curves != nullptr ? b.fit_point_curves->of(spline, work) : nullptr;
+  if (!b.charge_work(work) || work.spent()) {
+    fold.bounded = false;
+    return;
+  }
+  if (curve != nullptr) {
+    hull(curve->control_points(), curve->weights());
+  } else {
+    const std::vector<Vector3>& source =
+        spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;
+    for (const Vector3& p : source) fold.add(p);
+  }
+}
+
+const ProgramReach& program_reach(SceneBuilder& b, BlockProgram& program, uint64_t depth);
+
+// Where a copy of a block entity draws, as emit_program_entity draws it.
+void add_entity_reach(SceneBuilder& b, BlockProgram& program, const ProgramEntity& pe, uint64_t depth,
+                      ReachFold& fold) {
+  const korvidan::Entity& e = *pe.entity;
+  switch (e.kind()) {
+    case EntityKind::Line: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Line)>();
+      fold.add(r.start);
+      fold.add(r.end);
+      return;
+    }
+    case EntityKind::Circle: {
+      // The square of the circle, in the plane of the normal at the centre's height.
+      const auto& r = *e.get_if<kind_index(EntityKind::Circle)>();
+      const double radius = std::fabs(r.radius);
+      fold.add(r.normal, r.center.x - radius, r.center.y - radius, r.center.x + radius, r.center.y + radius,
+               r.center.z);
+      return;
+    }
+    case EntityKind::Arc: {
+      // The box of the arc's points, as push_arc takes them, in the plane of the normal.
+      const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
+      const double sweep = korvidan::arc_sweep(r.start_angle, r.end_angle);
+      const auto [x0, x1] = wave_range(r.radius, 0.0, r.start_angle, sweep);
+      const auto [y0, y1] = wave_range(0.0, r.radius, r.start_angle, sweep);
+      fold.add(r.normal, r.center.x + x0, r.center.y + y0, r.center.x + x1, r.center.y + y1, r.center.z);
+      return;
+    }
+    case EntityKind::Ellipse: {
+      // The centre plus a cosine of the major axis and a sine of the minor one, as emit_ellipse takes
+      // them, over its parameters: the box of each coordinate's wave.
+      const auto& r = *e.get_if<kind_index(EntityKind::Ellipse)>();
+      const Vector3 minor = korvidan::cross(unit_normal(r.normal), r.major_axis) * r.ratio;
+      double sweep = r.end_parameter - r.start_parameter;
+      if (!(r.start_parameter <= r.end_parameter)) sweep += kTwoPi;
+      const auto [x0, x1] = wave_range(r.major_axis.x, minor.x, r.start_parameter, sweep);
+      const auto [y0, y1] = wave_range(r.major_axis.y, minor.y, r.start_parameter, sweep);
+      const auto [z0, z1] = wave_range(r.major_axis.z, minor.z, r.start_parameter, sweep);
+      fold.add(r.center + Vector3{x0, y0, z0});
+      fold.add(r.center + Vector3{x1, y1, z1});
+      return;
+    }
+    case EntityKind::Polyline:
+      for (const auto& v : e.get_if<kind_index(EntityKind::Polyline)>()->vertices) fold.add(v.location);
+      return;
+    case EntityKind::Polyline3D:
+      for (const auto& v : e.get_if<kind_index(EntityKind::Polyline3D)>()->vertices) fold.add(v.location);
+      return;
+    case EntityKind::Polyline2D: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
+      const std::span<const uint32_t> picked(program.vertices.data() + pe.first_vertex, pe.vertex_count);
+      add_bulge_polyline(fold, r.vertices, picked, pe.picked_vertices, (r.flags & 1) != 0, r.normal,
+                         r.elevation);
+      return;
+    }
+    case EntityKind::LwPolyline: {
+      const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
+      add_bulge_polyline(fold, r.vertices, {}, false, r.closed, r.normal, r.elevation);
+      return;
+    }
+    case EntityKind::Spline:
+      add_spline(b, *e.get_if<kind_index(EntityKind::Spline)>(), fold);
+      return;
+    case EntityKind::Hatch: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Hatch)>();
+      SceneBox plane;
+      if (!block_hatch_box(b, r, plane)) {
+        fold.bounded = false;
+      } else if (plane.min_x <= plane.max_x) {
+        fold.add(r.normal, plane.min_x, plane.min_y, plane.max_x, plane.max_y, r.elevation);
+      }
+      return;
+    }
+    case EntityKind::Solid: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Solid)>();
+      const korvidan::Matrix3 plane = korvidan::ocs_to_wcs_matrix(unit_normal(r.normal));
+      for (const Vector3& c : {r.first_corner, r.second_corner, r.third_corner, r.fourth_corner})
+        fold.add(plane.to_world(c));
+      return;
+    }
+    case EntityKind::Face3D: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Face3D)>();
+      for (const Vector3& c : {r.first_corner, r.second_corner, r.third_corner, r.fourth_corner}) fold.add(c);
+      return;
+    }
+    case EntityKind::Text:
+    case EntityKind::MText:
+    case EntityKind::Attribute:
+      add_texts(fold, program.texts, pe.texts);
+      return;
+    case EntityKind::Insert: {
+      // Its attributes, in the block's space; its block in each cell, which lies within the images
+      // of the block's box through the corner cells (the cells are translations of one another
+      // along the array's rows and columns). A reference to the block itself is never expanded in
+      // its copies.
+      const ProgramInsert& compiled = program.inserts[pe.insert];
+      for (const ProgramAttribute& a : compiled.attributes) add_texts(fold, program.texts, a.texts);
+      if (compiled.record == nullptr || compiled.record == program.record) return;
+      const korvidan::BlockPlacement placement(*compiled.insert);
+      if (placement.rows() == 0 || placement.columns() == 0) return;
+      const auto found = b.block_programs->by_block.find(compiled.record);
+      if (found == b.block_programs->by_block.end()) {
+        fold.bounded = false;
+        return;
+      }
+      const ProgramReach& inner = program_reach(b, *found->second, depth + 1);
+      if (!inner.bounded) {
+        fold.bounded = false;
+        return;
+      }
+      for (const uint64_t row : {uint64_t{0}, placement.rows() - 1}) {
+        for (const uint64_t column : {uint64_t{0}, placement.columns() - 1}) {
+          const korvidan::Matrix4 m = placement.cell_matrix(row, column);
+          fold.add(image_box(m, inner.box));
+          if (inner.reach > 0.0) fold.reach = std::max(fold.reach, stretch_bound(m) * inner.reach);
+          if (!std::isfinite(fold.reach)) fold.bounded = false;
+        }
+      }
+      fold.floor = std::max(fold.floor, inner.floor);
+      return;
+    }
+    case EntityKind::Ole2Frame:
+      // Drawn by the OLE frame pass before the entities, never by a copy.
+      if (!b.ole_frames_collected) fold.bounded = false;
+      return;
+    default:  // the kinds that draw nothing
+      return;
+  }
+}
+
+// Where the copies of a block draw, found once a build: from each entity that can draw, the blocks
+// its references expand found first. Unknown for a block met again while it is being found (a
+// cycle of references), or below kMaxBlockDepth levels of them.
+const ProgramReach& program_reach(SceneBuilder& b, BlockProgram& program, uint64_t depth) {
+  static const ProgramReach kUnknown;
+  if (program.reach) return *program.reach;
+  if (program.reaching || depth > kMaxBlockDepth) return kUnknown;
+  program.reaching = true;
+  ReachFold fold;
+  for (const uint32_t i : program.drawing) {
+    if (!b.charge_work(1)) fold.bounded = false;
+    if (!fold.bounded) break;
+    add_entity_reach(b, program, program.entities[i], depth, fold);
+  }
+  program.reaching = false;
+  program.reach = fold.bounded ? ProgramReach{true, fold.box, fold.reach, fold.floor} : ProgramReach{};
+  return *program.reach;
+}
+
+// Where the copies of the block draw, for asking whether copies can be seen: none where its layers
+// may not all have their places among the scene's yet (program_settled), or its reach is not known.
+const ProgramReach* sight_reach(SceneBuilder& b, BlockProgram& program) {
+  if (!b.charge_work(kSightWork) || !program_settled(b, program)) return nullptr;
+  const ProgramReach& reach = program_reach(b, program, 0);
+  return reach.bounded ? &reach : nullptr;
+}
+
+// The scene box that copies of the block through the placements lie within (the box of what each
+// draws, grown as ProgramReach says): none where it is not finite. The empty box where the copies
+// draw nothing.
+std::optional<SceneBox> copies_region(const ProgramReach& reach, std::span<const Placement> placements) {
+  SceneBox region;
+  if (reach.box.empty()) return region;
+  for (const Placement& p : placements) {
+    if (!p.finite()) return std::nullopt;
+    const double grow = (reach.reach > 0.0 ? stretch_bound(p) * reach.reach : 0.0) + reach.floor;
+    const SceneBox image = image_box(p, reach.box, grow);
+    if (!image.all_finite()) return std::nullopt;
+    region.widen(image.min_x, image.min_y);
+    region.widen(image.max_x, image.max_y);
+  }
+  return region;
+}
+
+// Whether copies lying within the region may be passed over with the scene left as drawing them
+// would leave it: they draw nothing the clip test could keep (the region lies outside the window),
+// and, on each side of the window that the region reaches beyond, the drawn extents have passed
+// already (so that the copies would move them past no side they have not passed: the clip rules
+// read which sides they pass). Both with the slack of the window's magnitude.
+bool out_of_sight(const SceneBuilder& b, const SceneBox& region) {
+  if (!b.clip_window) return false;
+  if (!(region.min_x <= region.max_x)) return true;  // the copies draw nothing
+  const ClipWindow& w = *b.clip_window;
+  const double slack = kImageSlack * std::max({std::fabs(w.min_x), std::fabs(w.min_y), std::fabs(w.max_x),
+                                               std::fabs(w.max_y)});
+  const double x0 = region.min_x - slack;
+  const double y0 = region.min_y - slack;
+  const double x1 = region.max_x + slack;
+  const double y1 = region.max_y + slack;
+  if (touches(w, x0, y0, x1, y1)) return false;
+  const SceneBox& d = b.drawn_extents;
+  return (x1 <= w.max_x || d.max_x > w.max_x + slack) && (x0 >= w.min_x || d.min_x < w.min_x - slack) &&
+         (y1 <= w.max_y || d.max_y > w.max_y + slack) && (y0 >= w.min_y || d.min_y < w.min_y - slack);
+}
 
 // Draws the block's program in every cell of the placement, cell after cell: each entity is drawn
 // from its compiled form through the placement `t` of the reference composed with the cell's
@@ -340,20 +700,69 @@ namespace {
 // Every copy is drawn, also of an entity whose copy in another cell drew nothing: the copies differ
 // by a translation, and one can bring into range what another could not hold (a line to x = 1e308
 // in a cell at x = 1e308 ends beyond the largest double, its copy one cell back at x = 0 does not),
-// as it can bring a copy inside the clip window.
+// as it can bring a copy inside the clip window. Only copies known to keep nothing, and to change
+// nothing that the build reports, are passed over before they are drawn: those that lie wholly
+// outside the clip window by the block's box (out_of_sight).
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record, BlockProgram& program,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
   if (!b.charge_work(kReferenceWork)) return;
   const auto copies_left = [&] { return !b.cut && !(program.first_walked && program.drawing.empty()); };
+  // Copies that no placement brings near the clip window are passed over, as soon as that is known
+  // (out_of_sight): the cells left, at the start of each row, and single cells. A cell found in sight
+  // (or not known to be out of it) puts off the next question by twice as many cells as the last
+  // one did, so that cells in sight cost few questions, and no more cells out of sight are drawn
+  // before the next question than were drawn since the last one that passed a cell over.
+  uint64_t next_question = 0;
+  uint64_t put_off = 1;
+  const uint64_t rows = placement.rows();
+  const uint64_t columns = placement.columns();
+  // Whether the copies through the placements are out of sight; a question not passed puts off
+  // the next one.
+  const auto passed_over = [&](const ProgramReach& reach, std::span<const Placement> cells, uint64_t at) {
+    const std::optional<SceneBox> region = copies_region(reach, cells);
+    if (region && out_of_sight(b, *region)) {
+      put_off = 1;
+      next_question = at + 1;
+      return true;
+    }
+    next_question = at + put_off;
+    put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
+    return false;
+  };
   b.block_stack.push_back(record.handle);
-  for (uint64_t r = 0; r < placement.rows() && copies_left(); ++r) {
-    for (uint64_t c = 0; c < placement.columns() && copies_left(); ++c) {
+  for (uint64_t r = 0; r < rows && copies_left(); ++r) {
+    // The corners of the cells left, the first and last of this row kept for the cells themselves.
+    std::array<Placement, 4> corners;
+    std::size_t asked = 0;
+    const ProgramReach* reach =
+        b.clip_window && r * columns >= next_question ? sight_reach(b, program) : nullptr;
+    if (reach != nullptr && (rows - r) * columns > 1) {
+      corners[asked++] = t.after(placement.cell_matrix(r, 0));
+      if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(r, columns - 1));
+      if (rows - 1 > r) {
+        corners[asked++] = t.after(placement.cell_matrix(rows - 1, 0));
+        if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(rows - 1, columns - 1));
+      }
+      if (passed_over(*reach, std::span<const Placement>(corners.data(), asked), r * columns)) break;
+    }
+    for (uint64_t c = 0; c < columns && copies_left(); ++c) {
       if (!b.charge_work(kCellWork)) break;
-      const Placement cell = t.after(placement.cell_matrix(r, c));
+      const Placement cell = asked > 0 && c == 0             ? corners[0]
+                             : asked > 1 && c == columns - 1 ? corners[1]
+                                                             : t.after(placement.cell_matrix(r, c));
       // A cell whose placement is not finite draws nothing.
       if (!cell.finite()) continue;
-      walk_program(program, [&](const ProgramEntity& e) {
+      const uint64_t at = r * columns + c;
+      if (b.clip_window && at >= next_question) {
+        const ProgramReach* cell_reach = sight_reach(b, program);
+        if (cell_reach == nullptr) {
+          next_question = at + 1;
+        } else if (passed_over(*cell_reach, std::span<const Placement>(&cell, 1), at)) {
+          continue;
+        }
+      }
+      walk_program(*b.block_programs, program, [&](const ProgramEntity& e) {
         if (!b.charge_work(1)) return false;
         emit_program_entity(b, program, e, cell, depth + 1, inherited);
         return true;
@@ -774,7 +1183,8 @@ ToleranceClass tolerance_class(const SceneBuilder& builder, double stretch) {
 
 // A spline of a block: its points in block coordinates, cut once per tolerance class and kept, each
 // copy drawing them through its own placement. Points cut while the budgets held fewer than the
-// sampler wanted are not kept: a later copy may find more room.
+// sampler wanted are not kept: a later copy may find more room. The kept points of all splines
+// together are no more than the scene's segments: past them, a copy cuts its points for itself.
 void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline) {
   if (!b.block_expansions) b.block_expansions.reset(new BlockExpansions);
   BlockSplinePoints& kept = b.block_expansions->spline_points;
@@ -789,7 +1199,9 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
   // Held for the whole build: charged the room of the points and of their entry in the map, as work.
   constexpr uint64_t kEntryBytes = 96;
   if (points.size() < room &&
-      b.charge_work((kEntryBytes + points.size() * sizeof(Vector3)) * kRoomStepsPerByte)) {
+      points.size() <= b.limits.budget.segments - std::min(kept.held, b.limits.budget.segments) &&
+      b.charge_work(room_steps(kEntryBytes + points.size() * sizeof(Vector3)))) {
+    kept.held += points.size();
     const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
     push_spline_points(b, t, spline, held);
     return;

@@ -12,10 +12,14 @@
 // "0" and its colour and line weight where they are ByBlock. Every cell draws every copy (a
 // translation can bring into range a copy that drew nothing in another cell), each charged to the
 // work meter as it is walked and drawn, and no further copy is made once the build is cut (the
-// meter spent, or a cap of the scene budget reached). A spline of a block is cut once per tolerance
-// class and its points mapped by each copy; a hatch's boundary, rings and pattern are made once; what
-// else a copy draws is mapped from its record. A cell or a reference whose placement is not finite
-// draws nothing and costs a few steps, its attributes included.
+// meter spent, or a cap of the scene budget reached). Under a clip window, copies that lie wholly
+// outside it by the box of what their block draws (found once a build, with how far its texts
+// reach) are passed over before they are drawn, once the block's layers have their places among
+// the scene's and the drawn extents pass every side of the window the copies reach beyond: the
+// scene, and what the build reports, are what drawing them and taking them back would leave. A spline of a
+// block is cut once per tolerance class and its points mapped by each copy; a hatch's boundary, rings and
+// pattern are made once; what else a copy draws is mapped from its record. A cell or a reference whose
+// placement is not finite draws nothing and costs a few steps, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>

@@ -163,7 +163,8 @@ uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period
 // the order of the output; `store` says whether more may follow (false once the build is cut, or
 // once what keeps the pieces is refused its room). Every line of every family is drawn and every
 // dash of every span: nothing but the work meter bounds them, which every line, edge, crossing and
-// dash visited is charged to, and every piece where it is stored.
+// dash visited is charged to, and every piece where it is stored. The lines visited are those that
+// cross a loop's edges, and a line or two before each run of them: no line between the loops.
 template <class Store>
 void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vector<HatchLoop>& loops,
                    Store store) {
@@ -243,6 +244,22 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     std::size_t next_edge = 0;
     active.clear();
     for (uint64_t visited = 0; visited < lines; ++visited) {
+      // No line crosses a loop while no edge is active: the sweep goes on a line or two before the
+      // one that reaches the next edge, over the empty lines between (or stops once every edge is
+      // behind it), so that it visits the lines that cross the loops and no others.
+      if (active.empty()) {
+        if (next_edge == edges.size()) break;
+        const SweepEdge& edge = edges[next_edge];
+        const double near = rising ? edge.lo : edge.hi;
+        const double reach = 2e-6 + 4e-9 * std::fabs(near);  // beyond the margin below
+        const int64_t at =
+            saturating_i64(std::floor(((rising ? near - reach : near + reach) - base) / spacing));
+        if (at > kmin) {
+          const uint64_t to = static_cast<uint64_t>(at - 1) - static_cast<uint64_t>(kmin - 1);
+          if (to >= lines) break;
+          visited = std::max(visited, to);
+        }
+      }
       const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited);
       const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
       const double cn = dot2(n, origin);
@@ -376,17 +393,28 @@ struct HatchBoundary {
 
 namespace {
 
-HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch) {
-  // The points the boundary is cut into are held while the hatch is drawn (a hatch of a block's for
-  // the whole build): each is charged the room of a fill point, as work, and no more are made than
-  // the meter holds; the work of cutting and joining them comes out of the meter too.
-  constexpr uint64_t kPointRoom = kOutputMemory.fill_point * kRoomStepsPerByte;
+// The points the boundary is cut into are held while the hatch is drawn (a hatch of a block's for
+// the whole build): each is charged the room of a fill point, as work, and no more are made than
+// the meter holds, nor than the scene's fills may hold beside the points that other boundaries
+// hold already (`held`); the work of cutting and joining them comes out of the meter too. A
+// boundary cut short by the meter spends it; one cut short by the fill points cuts the build there.
+HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch, uint64_t held = 0) {
+  constexpr uint64_t kPointRoom = room_steps(kOutputMemory.fill_point);
   nurbs::WorkBudget work = builder.work_budget();
-  const uint64_t allowed = work.allowed * kShareWork / kPointRoom;
+  const uint64_t by_meter = work.allowed * kShareWork / kPointRoom;
+  const uint64_t fill_points = builder.limits.budget.fill_points;
+  const uint64_t allowed = std::min(by_meter, fill_points - std::min(held, fill_points));
   uint64_t allowance = allowed;
   HatchBoundary boundary{hatch_boundary_loops(hatch.boundary_paths, &allowance, &work), allowed - allowance};
-  // Points cut short by what the meter holds spend it.
-  if (allowance == 0 && boundary.points > 0) builder.charge_work(UINT64_MAX);
+  const bool edges = std::any_of(hatch.boundary_paths.begin(), hatch.boundary_paths.end(),
+                                 [](const korvidan::HatchBoundaryPath& path) { return !path.edges.empty(); });
+  if (allowance == 0 && edges) {
+    if (allowed == by_meter) {
+      builder.charge_work(UINT64_MAX);
+    } else {
+      builder.cut = true;
+    }
+  }
   if (builder.charge_work(work)) builder.charge_work(boundary.points * kPointRoom);
   return boundary;
 }
@@ -407,6 +435,10 @@ struct BlockHatches {
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
   std::vector<Vector2> ring;  // the scratch of solid_fill
+  // What the kept hatches hold together: boundary points, and pattern pieces, which each copy draws
+  // as segments (so no more are kept than the scene's segments: a copy could draw no more).
+  uint64_t points = 0;
+  uint64_t pieces = 0;
 };
 
 namespace {
@@ -445,6 +477,55 @@ void BlockHatchesDeleter::operator()(BlockHatches* hatches) const {
   delete hatches;
 }
 
+namespace {
+
+// The hatch of a block as its copies draw it, made on its first request and kept: its boundary, then
+// a solid hatch's rings or a pattern hatch's pieces. Null where the build was cut before the
+// boundary, or the pieces, were made.
+KeptHatch* kept_hatch(SceneBuilder& builder, const korvidan::Hatch& hatch) {
+  BlockHatches& kept = hatches(builder);
+  const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
+  KeptHatch& copy = at->second;
+  if (added) {
+    copy.boundary = boundary_of(builder, hatch, kept.points);
+    kept.points += copy.boundary.points;
+  }
+  if (builder.cut) return nullptr;
+  if (hatch.solid_fill) {
+    if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
+  } else if (!copy.pieces) {
+    // The pieces are held for the whole build: each is charged the room it takes, as work, and the
+    // copy its list makes of it as it grows, so that no more are made than the meter holds; and the
+    // kept hatches hold no more pieces than the scene's segments, the most a copy can draw: past
+    // them the build is cut as at the segment budget.
+    using Piece = std::pair<Vector2, Vector2>;
+    constexpr uint64_t kPieceRoom = room_steps(sizeof(Piece));
+    std::vector<Piece> pieces;
+    std::size_t growth_charged = 0;
+    const uint64_t segments = builder.limits.budget.segments;
+    const uint64_t room = segments - std::min(kept.pieces, segments);
+    pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
+      if (pieces.size() >= room) {
+        builder.segment_budget_spent = true;
+        builder.cut = true;
+        return false;
+      }
+      if (!builder.charge_growth(pieces, 1, sizeof(Piece), growth_charged) ||
+          !builder.charge_work(kPieceRoom))
+        return false;
+      pieces.emplace_back(from, to);
+      return true;
+    });
+    // Cut short by the meter or the segments: nothing more can be drawn.
+    if (builder.cut) return nullptr;
+    kept.pieces += pieces.size();
+    copy.pieces = std::move(pieces);
+  }
+  return &copy;
+}
+
+}  // namespace
+
 void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
   // The map from the hatch's plane to the scene, made once per hatch.
   const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
@@ -464,38 +545,42 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
       pattern_lines(builder, hatch, boundary.loops, store);
     }
   } else {
-    BlockHatches& kept = hatches(builder);
-    const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
-    KeptHatch& copy = at->second;
-    if (added) copy.boundary = boundary_of(builder, hatch);
-    if (builder.cut) return;
+    const KeptHatch* copy = kept_hatch(builder, hatch);
+    if (copy == nullptr) return;
     if (hatch.solid_fill) {
-      if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
-      solid_fill(builder, placement, hatch, *copy.rings, false, kept.ring);
+      solid_fill(builder, placement, hatch, *copy->rings, false, hatches(builder).ring);
     } else {
-      if (!copy.pieces) {
-        // The pieces are held for the whole build: each is charged the room it takes, as work, and
-        // the copies its list makes as it grows, so that no more are made than the meter holds.
-        using Piece = std::pair<Vector2, Vector2>;
-        constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
-        std::vector<Piece> pieces;
-        pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
-          if (!builder.charge_growth(pieces, 1, sizeof(Piece)) || !builder.charge_work(kPieceRoom))
-            return false;
-          pieces.emplace_back(from, to);
-          return true;
-        });
-        // Cut short by the meter: nothing more can be drawn.
-        if (builder.meter.spent) return;
-        copy.pieces = std::move(pieces);
-      }
       // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.
-      for (const auto& [from, to] : *copy.pieces) {
+      for (const auto& [from, to] : *copy->pieces) {
         if (!store(from, to)) break;
       }
     }
   }
   builder.hatch_output += (builder.scene.segments.size() - segments) + (builder.scene.fills.size() - fills);
+}
+
+bool block_hatch_box(SceneBuilder& builder, const korvidan::Hatch& hatch, SceneBox& box) {
+  const KeptHatch* copy = kept_hatch(builder, hatch);
+  if (copy == nullptr) return false;
+  box = SceneBox{};
+  // What a copy maps: the rings' points (all finite), or the pieces' ends, of which a piece with an
+  // end that is not finite is drawn through no placement.
+  if (copy->rings) {
+    for (const HatchLoop& ring : *copy->rings) {
+      if (!builder.charge_work(ring.size())) return false;
+      for (const Vector2 q : ring) box.widen(q.x, q.y);
+    }
+  }
+  if (copy->pieces) {
+    if (!builder.charge_work(copy->pieces->size())) return false;
+    for (const auto& [from, to] : *copy->pieces) {
+      if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
+        box.widen(from.x, from.y);
+        box.widen(to.x, to.y);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace orvane::preview

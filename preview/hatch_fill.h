@@ -4,10 +4,12 @@
 // (rings of 1025 points or more simplified first); a pattern hatch becomes its pattern lines,
 // clipped to the loops by the even-odd rule and broken into dashes: every line of every family and
 // every dash of every span, however many. No outline is drawn. A dashed pattern line none of whose
-// dashes can draw is passed over; the dashes of a line are walked by their drawable dashes alone,
-// so that the walk costs what it draws. The boundary, the lines, their crossings and their dashes
-// are charged to the build's work meter, and every piece where it enters the scene as any segment
-// is; once the meter is spent the hatch stops where it is, and the scene says it was cut.
+// dashes can draw is passed over; a family is swept over the lines that cross its loops alone,
+// stepping over the empty lines between them, and the dashes of a line are walked by their drawable
+// dashes alone, so that the walk costs what it draws. The boundary, the lines, their crossings and
+// their dashes are charged to the build's work meter, and every piece where it enters the scene as
+// any segment is; once the meter is spent the hatch stops where it is, and the scene says it was
+// cut.
 
 #include <vector>
 
@@ -25,6 +27,12 @@ namespace orvane::preview {
 // The loops and the pattern lie in the plane of the hatch's normal at its elevation, drawn through
 // the placement's map of that plane.
 void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch);
+
+// The box, in the hatch's plane (object x and y), of every point that a hatch of a block draws
+// through any placement: of its solid rings or its pattern pieces, made and kept for its copies on
+// first request as hatch_fill makes them (the work of one walk over them charged). False where the
+// build was cut before they were made.
+bool block_hatch_box(SceneBuilder& builder, const korvidan::Hatch& hatch, SceneBox& box);
 
 // A ring of 1025 points or more reduced by repeated Ramer-Douglas-Peucker passes until it has fewer
 // than 1025 points or the tolerance reaches a ten-thousandth of its diagonal; smaller rings as they

@@ -60,14 +60,6 @@ void report_image_messages(const BuiltScene& built) {
   }
 }
 
-// The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
-// allowance is then the least one).
-uint64_t drawing_file_size(const std::filesystem::path& path) {
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<uint64_t>(size);
-}
-
 // Drops the scene of a build and gives back its segment list, emptied, for the next build to fill.
 SegmentStore release_scene(BuiltScene& built) {
   SegmentStore storage = std::move(built.scene.segments);
@@ -124,14 +116,14 @@ std::string objects_lost_failure(std::string_view warning) {
 
 TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
                                         const std::optional<std::string>& objects_lost, bool read_cut,
-                                        uint64_t input_bytes, std::chrono::steady_clock::time_point started,
+                                        std::chrono::steady_clock::time_point started,
                                         PreviewProgressFn progress) {
   const std::chrono::steady_clock::time_point read_end = std::chrono::steady_clock::now();
   report(progress, 4, kNoAmount);
   const std::chrono::steady_clock::time_point retained = std::chrono::steady_clock::now();
   document.apply_block_base_points();
   BuildLimits limits;
-  limits.work = work_allowance(input_bytes);
+  limits.work = scene_allowance(limits.budget);
   BuiltScene built = build_scene_with_clip_rules(document, limits);
   const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
   report_image_messages(built);
@@ -207,14 +199,13 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     case InputKind::Dwg: {
       TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
-      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing->read_cut,
-                           drawing_file_size(path), started, progress);
+      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing->read_cut, started,
+                           progress);
     }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), std::nullopt, false, drawing_file_size(path), started,
-                           progress);
+      return drawing_scene(std::move(*document), std::nullopt, false, started, progress);
     }
   }
   return std::unexpected("Unsupported file format: ." + ext);

@@ -96,9 +96,9 @@ struct DwgDrawing {
 // not be read: " followed by the reader's warning.
 std::string objects_lost_failure(std::string_view warning);
 
-// The scene of a drawing read into its document (`started`: when the read began) from a file of
-// `input_bytes` bytes: progress (4, 4294967295), blocks moved to their base points, the scene built
-// by the clip rules with the work meter's allowance of that size (work_allowance), the kept scene's
+// The scene of a drawing read into its document (`started`: when the read began): progress (4,
+// 4294967295), blocks moved to their base points, the scene built by the clip rules with the work
+// meter's allowance of the scene budget (scene_allowance), the kept scene's
 // lines of the pictures it left out (BuiltScene::image_messages) written to the standard error
 // stream, one per record, then (5, 1000).
 // A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails with
@@ -109,7 +109,7 @@ std::string objects_lost_failure(std::string_view warning);
 // "build_preview" are logged for a scene that is kept, never for a failure.
 [[nodiscard]] TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
                                                       const std::optional<std::string>& objects_lost,
-                                                      bool read_cut, uint64_t input_bytes,
+                                                      bool read_cut,
                                                       std::chrono::steady_clock::time_point started,
                                                       PreviewProgressFn progress);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "korvidan/geometry/bulge_segment.h"
@@ -72,7 +74,7 @@ const std::vector<std::array<double, 2>>& curve_steps(SceneBuilder& b, uint64_t 
     if (const auto found = kept.by_key.find(key); found != kept.by_key.end()) return found->second;
     // Held for the whole build: charged the room of its steps and of its entry in the map, as work.
     constexpr uint64_t kEntryBytes = 96;
-    if (b.charge_work((kEntryBytes + n * sizeof(std::array<double, 2>)) * kRoomStepsPerByte)) {
+    if (b.charge_work(room_steps(kEntryBytes + n * sizeof(std::array<double, 2>)))) {
       std::vector<std::array<double, 2>>& steps = kept.by_key[key];
       compute(steps);
       return steps;
@@ -214,6 +216,86 @@ double Placement::stretch() const {
   const double q = xy.b * xy.b + xy.d * xy.d + zy * zy;
   const double r = xy.a * xy.b + xy.c * xy.d + zx * zy;
   return std::sqrt((p + q) / 2 + std::hypot((p - q) / 2, r));
+}
+
+void SpaceBox::widen(korvidan::Vector3 p) {
+  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+}
+
+void SpaceBox::widen(const SpaceBox& box) {
+  if (box.empty()) return;
+  widen(box.lo);
+  widen(box.hi);
+}
+
+double SpaceBox::magnitude() const {
+  if (empty()) return 0.0;
+  return std::max(
+      {std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+}
+
+korvidan::Vector3 plane_point(korvidan::Vector3 normal, double x, double y, double elevation) {
+  const korvidan::Matrix3 axes = ocs_axes(normal);
+  return axes.column(0) * x + axes.column(1) * y + axes.column(2) * elevation;
+}
+
+namespace {
+
+// The least and greatest value of c0 x + c1 y + c2 z + c3 over the box, each moved outwards by
+// kImageSlack of the magnitudes that enter it.
+std::pair<double, double> row_image(const double (&c)[4], const SpaceBox& box) {
+  const double lo[3] = {box.lo.x, box.lo.y, box.lo.z};
+  const double hi[3] = {box.hi.x, box.hi.y, box.hi.z};
+  double least = c[3];
+  double greatest = c[3];
+  double magnitude = std::fabs(c[3]);
+  for (int j = 0; j < 3; ++j) {
+    if (c[j] == 0.0) continue;
+    least += c[j] * (c[j] > 0.0 ? lo[j] : hi[j]);
+    greatest += c[j] * (c[j] > 0.0 ? hi[j] : lo[j]);
+    magnitude += std::fabs(c[j]) * std::max(std::fabs(lo[j]), std::fabs(hi[j]));
+  }
+  const double slack = kImageSlack * magnitude;
+  return {least - slack, greatest + slack};
+}
+
+}  // namespace
+
+SpaceBox image_box(const korvidan::Matrix4& m, const SpaceBox& box) {
+  SpaceBox out;
+  if (box.empty()) return out;
+  double lo[3];
+  double hi[3];
+  for (int r = 0; r < 3; ++r) {
+    const double row[4] = {m(r, 0), m(r, 1), m(r, 2), m(r, 3)};
+    std::tie(lo[r], hi[r]) = row_image(row, box);
+  }
+  out.lo = {lo[0], lo[1], lo[2]};
+  out.hi = {hi[0], hi[1], hi[2]};
+  return out;
+}
+
+double stretch_bound(const korvidan::Matrix4& m) {
+  double squares = 0.0;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) squares += m(r, c) * m(r, c);
+  }
+  return std::sqrt(squares);
+}
+
+SceneBox image_box(const Placement& p, const SpaceBox& box, double grow) {
+  if (box.empty()) return {};
+  const double x[4] = {p.xy.a, p.xy.c, p.zx, p.xy.e};
+  const double y[4] = {p.xy.b, p.xy.d, p.zy, p.xy.f};
+  const auto [min_x, max_x] = row_image(x, box);
+  const auto [min_y, max_y] = row_image(y, box);
+  return {min_x - grow, min_y - grow, max_x + grow, max_y + grow};
+}
+
+double stretch_bound(const Placement& p) {
+  return std::sqrt(p.xy.a * p.xy.a + p.xy.b * p.xy.b + p.xy.c * p.xy.c + p.xy.d * p.xy.d + p.zx * p.zx +
+                   p.zy * p.zy);
 }
 
 void push_placed_segment(SceneBuilder& builder, const Placement& p, korvidan::Vector3 a,

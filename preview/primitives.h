@@ -8,6 +8,7 @@
 // transform of a plane, and the placement of world points, which block references compose.
 
 #include <cstdint>
+#include <limits>
 
 #include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/vector.h"
@@ -84,6 +85,50 @@ struct Placement {
   // of its linear part).
   double stretch() const;
 };
+
+// A box of world points that a block's copies draw (block_program.h), every coordinate finite: each
+// coordinate's least and greatest. The empty box is (+inf, +inf, +inf) to (-inf, -inf, -inf).
+struct SpaceBox {
+  korvidan::Vector3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::infinity()};
+  korvidan::Vector3 hi{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()};
+
+  bool empty() const { return !(lo.x <= hi.x); }
+  void widen(korvidan::Vector3 p);
+  void widen(const SpaceBox& box);
+  // The largest magnitude of a coordinate of the box (0 for the empty box).
+  double magnitude() const;
+};
+
+// How far the boxes of images below are grown beyond the images of their corners: a billionth of
+// the magnitudes that enter each image (its coefficients times the box's coordinates, and its
+// offset). The points a copy draws go through the same maps in another order (the copy composes
+// them first) and round otherwise, by some 1e-16 of those magnitudes a map; grown by far more, a box
+// holds them all, however deeply the maps nest.
+inline constexpr double kImageSlack = 1e-9;
+
+// The world point of object coordinates (x, y) at height `elevation` in the plane of `normal`, where
+// Placement::plane maps them (a normal that is not finite or shorter than 1e-12 counts as (0, 0, 1)).
+korvidan::Vector3 plane_point(korvidan::Vector3 normal, double x, double y, double elevation);
+
+// The box of the images of a box's points through an affine matrix (its last row (0, 0, 0, 1)),
+// grown by kImageSlack. The empty box for the empty box; a box that is not finite where an image is
+// not.
+SpaceBox image_box(const korvidan::Matrix4& m, const SpaceBox& box);
+
+// At least the most a matrix lengthens a vector: the root of the sum of the squares of its 3 x 3
+// part, which is never below its larger singular value.
+double stretch_bound(const korvidan::Matrix4& m);
+
+// The box of the scene points that a placement maps a box's points to, grown by `grow` and by
+// kImageSlack: under a placement without a z column, the images of its corners' x and y. The empty
+// box for the empty box; a box that is not finite where an image is not.
+SceneBox image_box(const Placement& p, const SpaceBox& box, double grow);
+
+// At least the most a placement lengthens a vector: the root of the sum of the squares of its
+// linear part.
+double stretch_bound(const Placement& p);
 
 // A segment between two world points, drawn through a placement.
 void push_placed_segment(SceneBuilder& builder, const Placement& p, korvidan::Vector3 a, korvidan::Vector3 b);

@@ -1,11 +1,13 @@
 #include "preview/scene_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -18,9 +20,11 @@
 #include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
 #include "preview/curve_tally.h"
+#include "preview/embedded_images.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
+#include "preview/scene_validation.h"
 #include "preview/utf16.h"
 
 namespace orvane::preview {
@@ -486,8 +490,63 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
   return (layer.off ? kLayerOff : 0) | (layer.frozen ? kLayerFrozen : 0) | (layer.locked ? kLayerLocked : 0);
 }
 
-uint64_t work_allowance(uint64_t input_bytes) {
-  return korvidan::saturating_add(kSceneAllowance, korvidan::saturating_mul(input_bytes, kWorkPerInputByte));
+namespace {
+
+// What items cost the allowance: their work in every share, their room once.
+constexpr uint64_t allowance_cost(const SceneItemCost& item) {
+  return kWorkShares * item.work + item.room;
+}
+
+// The longest line of the load's messages about a picture ("Embedded image {handle}: {message}"):
+// the messages are the product's own sentences, with a number or two.
+constexpr uint64_t kMessageBytes = 256;
+
+}  // namespace
+
+uint64_t scene_output_allowance(const SceneBudget& budget) {
+  struct Item {
+    uint64_t cost;
+    uint64_t file_bytes;
+    uint64_t cap;
+  };
+  // Each item priced by so many of it (SceneItemCost::items), capped by as many. Text units have no
+  // cap of their own but the bytes, and belong to texts.
+  const auto item = [](const SceneItemCost& cost, uint64_t cap) {
+    return Item{allowance_cost(cost), cost.file_bytes, cap / cost.items};
+  };
+  std::array<Item, 4> items = {{item(kSegmentCost, budget.segments), item(kTextCost, budget.texts),
+                                item(kTextUnitCost, budget.texts > 0 ? UINT64_MAX : 0),
+                                item(kFillPointCost, budget.fill_points)}};
+  // The costliest per byte first: no scene within the caps costs more than these filled in turn, the
+  // one that the bytes cut short counted for the bytes it has (rounded up).
+  std::sort(items.begin(), items.end(),
+            [](const Item& a, const Item& b) { return a.cost * b.file_bytes > b.cost * a.file_bytes; });
+  uint64_t bytes = budget.bytes;
+  uint64_t total = 0;
+  for (const Item& item : items) {
+    const uint64_t whole = std::min(item.cap, bytes / item.file_bytes);
+    total = korvidan::saturating_add(total, korvidan::saturating_mul(whole, item.cost));
+    bytes -= whole * item.file_bytes;
+    if (whole < item.cap) {
+      total = korvidan::saturating_add(total, (bytes * item.cost + item.file_bytes - 1) / item.file_bytes);
+      break;
+    }
+  }
+  return total;
+}
+
+uint64_t scene_allowance(const SceneBudget& budget) {
+  // The pictures: their pixels held, decoded in each share, with what failed decodes may spend; a
+  // placement each, and a line of the messages, its work, its growth and its room, for each frame.
+  const uint64_t pixels =
+      room_steps(kDocumentPixelBudget) +
+      kWorkShares * (kDocumentPixelBudget + kFailedDecodeAllowance) / kOutputWork.pixel_bytes_per_step;
+  const uint64_t placements = room_steps(kMaxPlacements * kOutputMemory.placement);
+  const uint64_t messages =
+      kMaxPlacements * (kWorkShares * (kOutputWork.message + kOutputWork.message_byte * kMessageBytes +
+                                       growth_steps(sizeof(std::string))) +
+                        room_steps(kOutputMemory.message + kMessageBytes));
+  return korvidan::saturating_add(scene_output_allowance(budget), pixels + placements + messages);
 }
 
 WorkMeter fresh_meter(const BuildLimits& limits) {
@@ -561,8 +620,16 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
     builder.layer_pool_full = true;
     return 0;
   }
+  // The layer's room is taken from the meter as any output's is: none once the meter is spent (by
+  // the count before a build, which the build's layers then find spent), so that the work and the
+  // room of a load never pass its allowance.
+  const uint64_t memory = kOutputMemory.layer + kOutputMemory.unit * static_cast<uint64_t>(units.size());
+  if (!builder.meter.charge(0, room_steps(builder.memory + memory))) {
+    builder.cut = true;
+    return 0;
+  }
   builder.bytes += file_bytes;
-  builder.memory += kOutputMemory.layer + kOutputMemory.unit * static_cast<uint64_t>(units.size());
+  builder.memory += memory;
   const auto start = static_cast<uint32_t>(pool.size());
   pool.insert(pool.end(), units.begin(), units.end());
   const auto index = static_cast<uint32_t>(builder.scene.layers.size());
@@ -600,6 +667,44 @@ std::size_t prepare_ahead(const std::vector<T>& list, SegmentRoom& room) {
 
 void SceneBuilder::prepare_segment_room() {
   segments_prepared = prepare_ahead(scene.segments.ends(), prepared_ends);
+}
+
+namespace {
+
+// Room for `adding` more elements of a list that grows by doubling, prepared for filling as the
+// segment list is: a list that must grow is copied into a block of twice its room (or of what it
+// must hold, if more) whose part that the copy and the new elements fill is prepared first, so that
+// neither the copy nor the elements fault it in 4 KiB at a time; then the list is prepared a few
+// MiB ahead as it fills (prepare_ahead). A block that cannot be had leaves the list to grow by
+// itself.
+template <class T>
+void prepare_list(std::vector<T>& list, std::size_t adding, SegmentRoom& room) {
+  if (adding > list.capacity() - list.size()) {
+    const std::size_t filled = list.size() + adding;
+    std::vector<T> grown;
+    try {
+      grown.reserve(std::max(filled, 2 * list.capacity()));
+    } catch (const std::exception&) {
+      return;  // std::bad_alloc or std::length_error: the list grows as it goes
+    }
+    korvidan::advise_huge_pages(grown.data(), filled * sizeof(T));
+    grown.insert(grown.end(), list.begin(), list.end());
+    list.swap(grown);
+    room.block = list.data();
+    room.prepared = filled;
+  }
+  if (list.data() != room.block || list.size() + adding > room.prepared) prepare_ahead(list, room);
+}
+
+}  // namespace
+
+void SceneBuilder::prepare_text_room(std::size_t units) {
+  prepare_list(scene.texts, 1, prepared_texts);
+  prepare_list(scene.text_chars, units, prepared_units);
+}
+
+void SceneBuilder::prepare_fill_room(std::size_t points) {
+  prepare_list(scene.fill_points, points, prepared_fill_points);
 }
 
 namespace {

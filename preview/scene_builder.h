@@ -8,8 +8,9 @@
 //
 // A build is bounded whatever the drawing holds by one budget, the work meter's allowance
 // (WorkMeter), which every loop the drawing drives and every output that enters the scene are
-// charged from, and which nothing the scene holds refills. Inside it stay the caps of what the
-// scene's readers take (SceneBudget), and text and layer-name pools below 2^32 UTF-16 units. Block
+// charged from, and which nothing the scene holds refills. It is derived from the caps of what the
+// scene's readers take (SceneBudget; scene_allowance), so that those caps bind first; inside them
+// stay text and layer-name pools below 2^32 UTF-16 units. Block
 // references nest to 32 levels, MINSERT arrays are drawn cell by cell, and no block is drawn inside
 // itself; no count of copies bounds them: each copy is charged what it costs. What a limit leaves
 // out is said in BuiltScene and in the scene (CadTqDocument::budget_cut).
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/support/saturating.h"
 #include "nurbs/work_budget.h"
 #include "preview/scene.h"
 
@@ -141,8 +143,8 @@ inline constexpr uint64_t kCoarseShareDivisor = 20;
 struct BuildLimits {
   uint64_t pool_units = uint64_t{1} << 32;  // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
-  // The load's allowance (WorkMeter): work_allowance() of the drawing's size for a drawing read from
-  // a file; without one the build is not metered.
+  // The load's allowance (WorkMeter): scene_allowance() of the budget for a drawing loaded from a
+  // file; without one the build is not metered.
   uint64_t work = UINT64_MAX;
 };
 
@@ -152,24 +154,28 @@ struct BuildLimits {
 // allowance however many builds it makes.
 //
 // Work is a pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
-// name hashed or a text converted, a point or edge of a hatch boundary, an edge of a pattern line's
-// sweep, a class of the curve tally, an element sorted (log2 n steps each), a block entity compiled,
-// an entity or block copy drawn (kEntityWork), a reference expanded and a cell of an array placed, a
+// name hashed, the bytes of a text converted (kConvertedBytesPerStep), a point or edge of a hatch
+// boundary, an edge of a pattern line's sweep, a class of the curve tally, an element sorted (log2
+// n steps each), a block entity compiled, an entity or block copy drawn (kEntityWork), a reference
+// expanded and a cell of an array placed, a question whether copies can be seen (kSightWork), a
 // primitive read by the clip test and output taken back, a visit of the OLE frame pass,
 // kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h, kShareWork times over), the copy a
-// growing list makes of what it holds. What enters the scene is charged where it enters, whichever path made
-// it, by its work and by its room: the work of a segment mapped (kept, dropped as not finite, or taken back
-// by the clip test later), of a fill point mapped, of a text run and each of its UTF-16 units copied, of a
-// picture's pixels decoded, of a line of the load's messages (kOutputWork); and the room it holds while the
-// scene holds it, kRoomStepsPerByte a byte of the memory it takes (kOutputMemory), a picture by its pixels.
-// Work once done stays charged; room is given back when the scene gives the output back: what the clip test
-// takes back, and a scene that the clip rules drop before their next build. So no output refills the
-// allowance, and no output taken back spends what a later build needs.
+// growing list makes of each element (growth_steps). What enters the scene is charged where it
+// enters, whichever path made it, by its work and by its room: the work of a segment mapped (kept,
+// dropped as not finite, or taken back by the clip test later), of a fill point mapped, of a text
+// run and its UTF-16 units copied, of a picture's pixels decoded, of a line of the load's messages
+// (kOutputWork); and the room it holds while the scene holds it, a step for kRoomBytesPerStep
+// bytes of the memory it takes (kOutputMemory), a picture by its pixels. Work once done stays
+// charged; room is given back when the scene gives the output back: what the clip test takes back,
+// and a scene that the clip rules drop before their next build. So no output refills the allowance,
+// and no output taken back spends what a later build needs.
 //
-// A step of work stands for a few nanoseconds of the slowest loop, a step of room for a byte of
-// memory, which costs about as much time again the first time it is touched: so the allowance holds
-// both the time a load may take and the memory it may hold. A build whose work and room together
-// would pass it stops there, as at the caps of the scene budget: the scene is cut, and says so.
+// A step stands for about 4 ns of processor time, whatever it pays for: the prices are measured on
+// the first build in a fresh process (bench/scene_work_bench.cpp), the slowest loops at about that,
+// the output at the caps at no more. The allowance is derived from the caps of the scene budget
+// (scene_allowance), so that a drawing whose output fits the caps is never cut by it, and the
+// memory a load holds is bounded by those caps; a build whose work and room together would pass it
+// stops there, as at the caps: the scene is cut, and says so.
 struct WorkMeter {
   uint64_t allowance = UINT64_MAX;
   uint64_t used = 0;  // work, never given back
@@ -198,16 +204,16 @@ struct WorkMeter {
 // What a segment, a fill point, a text run and its units, a picture's pixel bytes and a message of
 // the load and its bytes cost in work where they enter the scene (or the load's messages).
 struct SceneOutputWork {
-  uint64_t segment;     // mapped, kept or not
-  uint64_t fill_point;  // mapped, kept or not
-  uint64_t text_place;  // a run's place mapped, kept or not
-  uint64_t text_run;    // a run appended, with its layout
-  uint64_t text_unit;
+  uint64_t segment;               // mapped, kept or not
+  uint64_t fill_point;            // mapped, kept or not
+  uint64_t text_place;            // a run's place mapped, kept or not
+  uint64_t text_run;              // a run appended, with its layout
+  uint64_t units_per_step;        // a step of copying for so many UTF-16 units of a run
   uint64_t pixel_bytes_per_step;  // a step of decoding for so many pixel bytes
   uint64_t message;               // a line made and kept
   uint64_t message_byte;
 };
-inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2, 100, 1};
+inline constexpr SceneOutputWork kOutputWork{5, 2, 25, 20, 4, 2, 100, 1};
 
 // The memory the scene takes for what it holds, in bytes: its records and the room its lists keep
 // beyond them as they grow (the segment list is reserved for the count the build expects; the
@@ -223,25 +229,104 @@ struct SceneOutputMemory {
   uint64_t message;    // a line of the load's messages; its text takes a byte a character
 };
 inline constexpr SceneOutputMemory kOutputMemory{32, 32, 192, 4, 64, 32, 128, 64};
-// The room a byte of the scene's memory holds, in steps.
-inline constexpr uint64_t kRoomStepsPerByte = 1;
+// The bytes of the scene's memory a step of room holds: a step stands for some 4 ns of the slowest
+// loops (bench/scene_work_bench.cpp), and a byte of fresh memory takes well under a nanosecond to
+// bring in and fill, so a step of room is four bytes, rounded up.
+inline constexpr uint64_t kRoomBytesPerStep = 4;
+constexpr uint64_t room_steps(uint64_t bytes) {
+  return bytes / kRoomBytesPerStep + (bytes % kRoomBytesPerStep != 0 ? 1 : 0);
+}
 // The steps a computation that cannot see the builder counts (nurbs::WorkBudget: the sampling and
 // solving of curves, a hatch's boundary) are charged so many times over: measured, theirs take four
 // times as long as the meter's.
 inline constexpr uint64_t kShareWork = 4;
 
-// The allowance of a load: kSceneAllowance, and kWorkPerInputByte steps a byte of the file, so that
-// the scene of a large drawing may take time and room in proportion to its reading. Calibrated on
-// the drawings of bench/scene_work_bench.cpp (see there): the fixed part is under five seconds of
-// the costliest loop and under a gigabyte of memory, and an honest drawing, however large, takes
-// under a tenth of its allowance.
-inline constexpr uint64_t kSceneAllowance = 850'000'000;
-inline constexpr uint64_t kWorkPerInputByte = 256;
-uint64_t work_allowance(uint64_t input_bytes);
+// The steps of drawing one entity or copy, whatever it draws; of expanding a block reference (its
+// block's program found, its placement made); of placing one cell of an array (its matrix composed
+// with the reference's); and of taking an entity's output back from the scene's lists.
+inline constexpr uint64_t kEntityWork = 4;
+inline constexpr uint64_t kReferenceWork = 48;
+inline constexpr uint64_t kCellWork = 16;
+inline constexpr uint64_t kTakeBackWork = 32;
+// The steps of asking whether copies of a block can be seen: the images of its box through their
+// placements, tested against the clip window.
+inline constexpr uint64_t kSightWork = 8;
+// The work of the copy that draws one entity by itself, the densest way a drawing makes output from
+// few bytes (a MINSERT of a block of one entity): its cell placed, the entity walked and drawn, and
+// the clip test's read of what it made.
+inline constexpr uint64_t kCopyWork = kCellWork + 1 + kEntityWork + 1;
+// Converting a text's characters: a step for so many bytes of UTF-8, of which a unit takes at most
+// kBytesPerUnit.
+inline constexpr uint64_t kConvertedBytesPerStep = 4;
+inline constexpr uint64_t kBytesPerUnit = 3;
+
+// A list that grows copies what it holds into fresh memory: each element is charged that copy once,
+// a step for kGrowthBytesPerStep bytes (read, and written where every page is new), when its list
+// first grows past it (SceneBuilder::charge_growth). A list reserved for its count does not grow and
+// is charged nothing. So a growing list is charged for what it holds, not for the copies it makes of
+// it again and again (fewer, over all its growth, than twice what it holds).
+inline constexpr uint64_t kGrowthBytesPerStep = 4;
+constexpr uint64_t growth_steps(uint64_t bytes) {
+  return bytes / kGrowthBytesPerStep + (bytes % kGrowthBytesPerStep != 0 ? 1 : 0);
+}
+
+// What `items` items of the scene cost the meter at most: the work of a build that draws them (their
+// work where they enter the scene, kOutputWork; the copy their list's growth makes of them; the
+// copy of an entity that draws them, kCopyWork; for text units, their conversion), the room they
+// hold while the scene holds them (kOutputMemory; a text with its layout and span), and the least
+// they take of the budget's bytes. Items that cost less than a step each are priced by so many:
+// text units by kOutputWork.units_per_step, and fill points by the five of the least ring a copy
+// fills (three points, the first again to close it, and the separator) with its fill record.
+struct SceneItemCost {
+  uint64_t work;
+  uint64_t room;
+  uint64_t file_bytes;
+  uint64_t items = 1;
+};
+inline constexpr SceneItemCost kSegmentCost{
+    kOutputWork.segment + growth_steps(sizeof(SegmentEnds)) + kCopyWork, room_steps(kOutputMemory.segment),
+    kSegmentFileBytes};
+inline constexpr SceneItemCost kTextCost{
+    kOutputWork.text_place + kOutputWork.text_run + growth_steps(sizeof(CadTqText)) + kCopyWork,
+    room_steps(kOutputMemory.text + kOutputMemory.span), kTextRecordFileBytes + kTextLayoutFileBytes};
+inline constexpr uint64_t kUnitsPriced = kOutputWork.units_per_step;
+inline constexpr SceneItemCost kTextUnitCost{
+    1 + growth_steps(kUnitsPriced * sizeof(uint16_t)) + kUnitsPriced * kBytesPerUnit / kConvertedBytesPerStep,
+    room_steps(kUnitsPriced* kOutputMemory.unit), kUnitsPriced* kUnitFileBytes, kUnitsPriced};
+inline constexpr uint64_t kRingPoints = 5;
+inline constexpr SceneItemCost kFillPointCost{
+    kRingPoints * kOutputWork.fill_point + growth_steps(kRingPoints * sizeof(CadTqPoint)) + kCopyWork,
+    room_steps(kRingPoints* kOutputMemory.fill_point), kRingPoints* kFillPointFileBytes + kFillFileBytes,
+    kRingPoints};
+
+// The most builds one load makes: the clip rules build the drawing clipped to its extents grown by a
+// margin, again without the margin where it reaches beyond them, and once more without a window when
+// neither drew anything; a build whose count did not foresee all its segments (hatch patterns,
+// splines) and ran out of them builds again with its curves cut by size. A build that ran out of
+// segments drew something, so the build without a window follows only clipped builds that did not
+// run out: two of each kind, or one of each and two without a window, four at most.
+inline constexpr uint64_t kLoadBuilds = 4;
+// The shares of work in an allowance: each build of a load drawing a scene at the caps, and as much
+// again as one of them for the work that draws nothing (the counts before a build, entities passed
+// over or taken back by the clip test, names, references, hatch boundaries and lines, curve
+// arithmetic).
+inline constexpr uint64_t kWorkShares = kLoadBuilds + 1;
+
+// The allowance of a load whose scene has the budget, in steps: what the most costly scene within
+// the budget's caps costs, kWorkShares times its work and its room once (a load holds one scene at
+// a time), its items filled to their caps in the order of their cost per byte of the budget until
+// the bytes run out. scene_allowance adds the pictures' part, which their own caps give
+// (embedded_images.h, scene_validation.h): their pixels decoded and held, the decoding that
+// failed pictures may spend, their placements, and a line of the load's messages for each.
+uint64_t scene_output_allowance(const SceneBudget& budget);
+uint64_t scene_allowance(const SceneBudget& budget);
 
 struct BuiltScene {
   CadTqDocument scene;
-  SceneBox drawn_extents;        // every primitive produced, culled or not
+  // Every primitive produced, culled or not; copies of blocks passed over as out of the clip
+  // window's sight (entity_emission.h) are not produced, but would have carried it past no side of
+  // the window that it does not pass, which is what the clip rules read of it.
+  SceneBox drawn_extents;
   SceneBox model_drawn_extents;  // the same, taken after the model space was drawn
   // What the limits left out: the build stopped at the allowance or at a cap of the scene budget
   // (`cut`); texts and layers not added because their pool would pass its limit (entities on such a
@@ -442,7 +527,7 @@ struct SceneBuilder {
   }
   // The room the scene holds, in the meter's steps: the memory of what it holds, its pictures'
   // pixels and placements included.
-  uint64_t room() const { return memory * kRoomStepsPerByte; }
+  uint64_t room() const { return room_steps(memory); }
   // What is left of the meter, as a share for a computation that cannot see the builder; and the
   // charge of what such a share took (false, and the build stopped, when it was overdrawn). A share
   // counts its steps kShareWork times over.
@@ -453,14 +538,25 @@ struct SceneBuilder {
   bool charge_work(const nurbs::WorkBudget& share) {
     return charge_work(share.taken > UINT64_MAX / kShareWork ? UINT64_MAX : share.taken * kShareWork);
   }
-  // A list that must grow copies what it holds into fresh memory: the copy is charged as work where
-  // the growth happens, two steps a byte (read, and written where every page is new). Lists
-  // reserved for their count do not grow.
+  // A list that must grow copies what it holds into fresh memory: each element is charged that copy
+  // once (growth_steps), where the list first grows past it; `charged` counts the elements of
+  // the list charged so far. Lists reserved for their count do not grow, and are charged nothing.
   template <class List>
-  bool charge_growth(const List& list, std::size_t adding, uint64_t element_bytes) {
+  bool charge_growth(const List& list, std::size_t adding, uint64_t element_bytes, std::size_t& charged) {
     if (adding <= list.capacity() - list.size()) return true;
-    return charge_work(2 * list.size() * element_bytes * kRoomStepsPerByte);
+    const std::size_t copied = list.size() > charged ? list.size() - charged : 0;
+    charged = std::max(charged, list.size());
+    return charge_work(growth_steps(korvidan::saturating_mul(copied, element_bytes)));
   }
+  // The elements of the scene's growing lists charged their growth so far.
+  struct GrowthCharged {
+    std::size_t segments = 0;
+    std::size_t texts = 0;
+    std::size_t text_units = 0;
+    std::size_t fill_points = 0;
+    std::size_t messages = 0;
+  };
+  GrowthCharged growth;
   // Whether the entity being drawn lies in a block (or is an attribute of a reference that does),
   // and is drawn for each copy of it: work that does not depend on the copy is then kept for them.
   bool drawing_copies = false;
@@ -478,7 +574,7 @@ struct SceneBuilder {
       return false;
     }
     if (scene.segments.size() >= segments_prepared) prepare_segment_room();
-    return charge_growth(scene.segments, 1, sizeof(SegmentEnds)) &&
+    return charge_growth(scene.segments, 1, sizeof(SegmentEnds), growth.segments) &&
            take_output(kOutputWork.segment, kSegmentFileBytes, kOutputMemory.segment);
   }
   // The segment list's room is prepared for filling a few MiB ahead of the segments
@@ -494,24 +590,37 @@ struct SceneBuilder {
       cut = true;
       return false;
     }
-    return charge_growth(scene.texts, 1, sizeof(CadTqText)) &&
-           charge_growth(scene.text_chars, units, sizeof(uint16_t)) &&
-           take_bytes(kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units,
-                      kOutputMemory.text + kOutputMemory.unit * units);
+    if (!charge_growth(scene.texts, 1, sizeof(CadTqText), growth.texts) ||
+        !charge_growth(scene.text_chars, units, sizeof(uint16_t), growth.text_units) ||
+        !take_bytes(kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units,
+                    kOutputMemory.text + kOutputMemory.unit * units))
+      return false;
+    prepare_text_room(units);
+    return true;
   }
+  // The room of the text and unit lists, and of the fill points, prepared for filling as the
+  // segment list's is (prepare_segment_room), however they grow.
+  void prepare_text_room(std::size_t units);
+  void prepare_fill_room(std::size_t points);
+  SegmentRoom prepared_texts;
+  SegmentRoom prepared_units;
+  SegmentRoom prepared_fill_points;
   // Room for n fill points (one ring and its separator).
   bool take_fill_points(uint64_t n) {
     if (n > limits.budget.fill_points || scene.fill_points.size() > limits.budget.fill_points - n) {
       cut = true;
       return false;
     }
-    return charge_growth(scene.fill_points, n, sizeof(CadTqPoint)) &&
-           take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n);
+    if (!charge_growth(scene.fill_points, n, sizeof(CadTqPoint), growth.fill_points) ||
+        !take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n))
+      return false;
+    prepare_fill_room(n);
+    return true;
   }
   // Takes the snapshot bytes of output from the scene budget, and its work and the room of its
   // memory from the meter; false (and the build stopped) when either does not hold them.
   bool take_output(uint64_t work, uint64_t file_bytes, uint64_t output_memory) {
-    if (!room_for_bytes(file_bytes) || !meter.charge(work, (memory + output_memory) * kRoomStepsPerByte)) {
+    if (!room_for_bytes(file_bytes) || !meter.charge(work, room_steps(memory + output_memory))) {
       cut = true;
       return false;
     }
@@ -526,8 +635,7 @@ struct SceneBuilder {
   // their own beside the scene budget's bytes); false (and the build stopped) when it does not hold
   // them.
   bool take_pixel_bytes(uint64_t pixel_bytes) {
-    if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step,
-                      (memory + pixel_bytes) * kRoomStepsPerByte)) {
+    if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step, room_steps(memory + pixel_bytes))) {
       cut = true;
       return false;
     }

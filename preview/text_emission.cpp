@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "korvidan/document/document.h"
@@ -226,11 +227,12 @@ std::string read_text_codes(std::string_view value) {
   return out;
 }
 
-// A text's UTF-16 units, converted now: a step a byte converted. A value of a TEXT or an attribute
-// (`codes`) has its "%%" codes read first (read_text_codes).
+// A text's UTF-16 units, converted now: a step for kConvertedBytesPerStep bytes converted. A value of
+// a TEXT or an attribute (`codes`) has its "%%" codes read first (read_text_codes).
 std::u16string_view converted_units(SceneBuilder& builder, std::string_view text, std::u16string& scratch,
                                     bool codes = false) {
-  builder.charge_work(text.size());
+  builder.charge_work(text.size() / kConvertedBytesPerStep +
+                      (text.size() % kConvertedBytesPerStep != 0 ? 1 : 0));
   scratch = codes && text.find("%%") != std::string_view::npos ? utf16_from_utf8(read_text_codes(text))
                                                                : utf16_from_utf8(text);
   return scratch;
@@ -271,10 +273,13 @@ bool append_run(SceneBuilder& builder, double px, double py, double h, double an
     return false;
   }
   if (!builder.take_text(units.size()) ||
-      !builder.charge_work(kOutputWork.text_run + units.size() * kOutputWork.text_unit))
+      !builder.charge_work(kOutputWork.text_run +
+                           (units.size() + kOutputWork.units_per_step - 1) / kOutputWork.units_per_step))
     return false;
   const auto start = static_cast<uint32_t>(pool.size());
-  for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
+  pool.resize(pool.size() + units.size());
+  std::transform(units.begin(), units.end(), pool.begin() + start,
+                 [](char16_t u) { return u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u); });
   builder.scene.texts.push_back(
       CadTqText{px, py, h, angle, start, len, builder.pen.pen_color, builder.pen.pen_layer});
   builder.widen(px, py);
@@ -298,9 +303,13 @@ struct PlacedGlyphs {
   Vector2 along;  // the image of one height along the glyph baseline
 };
 
-// None when the map squeezes the glyphs to nothing along their baseline: a width factor that a
-// layout could not tell from 0 would be drawn at full width, and the text's box would widen the
-// extents by a line that is not there.
+// None when the map flattens glyphs that have a body (a height and a width) to a line or a point:
+// squeezed along their baseline, or across it where their plane is seen on edge. The glyphs of the
+// planes nearby are drawn ever thinner (a text at normal (0, 1, 1e-9) is 1e-9 of its height high,
+// and its width factor grows as much, so that it keeps its length); their limit is a run of no
+// height or no width, which draws nothing. A width factor that a layout could not tell from 0 would
+// be drawn at full width, and a text kept at full height on its baseline's image would draw a body
+// that no nearby plane shows, its box widening the extents by a line that is not there.
 std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double rotation,
                                          double width_factor, double oblique_angle,
                                          uint16_t generation_flags) {
@@ -319,10 +328,11 @@ std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double
     return PlacedGlyphs{f->height, korvidan::continued_angle(reference, f->baseline), f->width_factor,
                         f->oblique_angle, mapped.along};
   }
-  if (std::hypot(g.along.x, g.along.y) > 0.0 && !(std::hypot(mapped.along.x, mapped.along.y) > 0.0))
-    return std::nullopt;
-  // A text flattened to a line (its plane seen on edge): its size as the map's first column gives it,
-  // running along the image of its baseline where that has a direction.
+  const double body = g.along.x * g.up.y - g.along.y * g.up.x;
+  if (std::isfinite(body) && body != 0.0) return std::nullopt;
+  // Glyphs that have no body of their own (a height of 0 or NaN, a width factor of 0) are drawn at
+  // the size the map's first column gives them, the least height standing in for none, along the
+  // image of their baseline where that has a direction.
   const double baseline = std::hypot(mapped.along.x, mapped.along.y) > 0.0
                               ? korvidan::continued_angle(reference, mapped.along)
                               : reference;
@@ -381,6 +391,20 @@ TextRange compile_line(SceneBuilder& builder, const LineText& text, bool plain_l
   return range;
 }
 
+// An aligned (3) or fit (5) text runs from its insertion point, the first of its two alignment
+// points, to the second: it starts at the first. Any other alignment hangs on the second point.
+bool from_first_point(const CompiledLine& text) {
+  return text.horizontal_alignment == 3 || text.horizontal_alignment == 5;
+}
+
+// The point of its plane that a line is placed at.
+korvidan::Vector3 line_anchor(const CompiledLine& text) {
+  const uint8_t hz = text.horizontal_alignment;
+  const uint8_t vt = text.vertical_alignment;
+  return text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point(text) ? *text.alignment_point
+                                                                                  : text.insertion_point;
+}
+
 // One run with its layout through the placement.
 void emit_line_text(SceneBuilder& builder, const Placement& p, const CompiledLine& text,
                     std::u16string_view units) {
@@ -389,12 +413,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const CompiledLin
   WebTextLayout layout;
   layout.anchor_x = hz == 1 || hz == 4 ? 0.5 : hz == 2 ? 1.0 : 0.0;
   layout.anchor_y = hz == 4 ? 0.5 : vt == 2 ? 0.5 : vt == 3 ? 1.0 : 0.0;
-  // An aligned (3) or fit (5) text runs from its insertion point, the first of its two alignment
-  // points, to the second: it starts at the first. Any other alignment hangs on the second point.
-  const bool from_first_point = hz == 3 || hz == 5;
-  const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
-                                       ? *text.alignment_point
-                                       : text.insertion_point;
+  const korvidan::Vector3 anchor = line_anchor(text);
   const double width_factor = text.width_factor;
   layout.cjk_font = text.cjk_font;
 
@@ -402,7 +421,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const CompiledLin
   const Affine2 l = p.plane(text.normal, anchor.z);
   double rotation = text.rotation;
   std::optional<Vector2> span;  // from the first point to the second, in the scene
-  if (from_first_point && text.alignment_point) {
+  if (from_first_point(text) && text.alignment_point) {
     const Vector2 d{text.alignment_point->x - anchor.x, text.alignment_point->y - anchor.y};
     const Vector2 d2 = map_vector(l, d);
     const double length = std::hypot(d2.x, d2.y);
@@ -607,6 +626,27 @@ MTextFrame mtext_frame(const korvidan::MText& m) {
   return {{q.x, q.y}, q.z, rotation};
 }
 
+// Where the lines of an MTEXT lie in its plane: line k at `top - k * pitch` along the text's own up
+// axis from its insertion point.
+struct MTextLines {
+  double top = 0.0;
+  double pitch = 0.0;
+
+  explicit MTextLines(const CompiledMText& mtext) {
+    const double h = std::fabs(mtext.height);
+    const int row = mtext.attachment / 3;
+    const double factor = mtext.line_spacing_factor;
+    pitch = h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
+    top = (h + pitch * static_cast<double>(mtext.line_count - 1)) * (row * 0.5) - h;
+  }
+  // The place of line k in the plane (object x and y).
+  Vector2 place(const CompiledMText& mtext, std::size_t k) const {
+    const double offset = top - static_cast<double>(k) * pitch;
+    return {mtext.insertion.x - offset * std::sin(mtext.rotation),
+            mtext.insertion.y + offset * std::cos(mtext.rotation)};
+  }
+};
+
 // The lines of an MTEXT through the placement.
 void place_mtext(SceneBuilder& builder, const Placement& p, const CompiledMText& mtext,
                  const TextPool& pool) {
@@ -618,26 +658,20 @@ void place_mtext(SceneBuilder& builder, const Placement& p, const CompiledMText&
   const std::optional<PlacedGlyphs> glyphs = place_glyphs(l, h, theta, 1.0, 0.0, 0);
   if (!glyphs) return;
   const int column = mtext.attachment % 3;
-  const int row = mtext.attachment / 3;
   WebTextLayout layout;
   layout.anchor_x = column * 0.5;
   layout.width_factor = glyphs->width_factor;
   layout.oblique_angle = glyphs->oblique_angle;
   layout.cjk_font = mtext.cjk_font;
-  const double factor = mtext.line_spacing_factor;
-  const double pitch =
-      h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
-  const double top = (h + pitch * static_cast<double>(mtext.line_count - 1)) * (row * 0.5) - h;
+  const MTextLines lines(mtext);
   // The lines stack down the text's own up axis, which the map carries with the rest. A single line
   // is all its MTEXT draws.
   const bool alone = mtext.lines.size() == 1;
   for (const auto& [k, units] : mtext.lines) {
-    const double offset = top - static_cast<double>(k) * pitch;
-    const double x = mtext.insertion.x - offset * std::sin(theta);
-    const double y = mtext.insertion.y + offset * std::cos(theta);
+    const Vector2 at = lines.place(mtext, k);
     const uint32_t key = key_now(builder);
-    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, pool.view(units),
-                   alone))
+    if (append_run(builder, l.map_x(at.x, at.y), l.map_y(at.x, at.y), glyphs->height, glyphs->rotation,
+                   pool.view(units), alone))
       builder.scene.text_layouts.insert_or_assign(key, layout);
     if (builder.cut) return;
   }
@@ -685,6 +719,64 @@ void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts&
   }
   for (uint32_t i = 0; i < range.mtext_count && !builder.cut; ++i)
     place_mtext(builder, p, texts.mtexts[range.first_mtext + i], texts.pool);
+}
+
+bool text_reach(const CompiledTexts& texts, const TextRange& range, TextReach& reach,
+                const std::function<void(korvidan::Vector3)>& place) {
+  // A run reaches from its place by its clip test's half side, (max(len, 1) + 2) h, and by the box
+  // it widens the extents by, len kAdvancePerHeight h along and h up; a height that is not above 0
+  // is kLeastHeight.
+  const auto add = [&](std::size_t units, double height) {
+    const double across =
+        (static_cast<double>(std::max<std::size_t>(units, 1)) + 2) * std::max(1.0, kAdvancePerHeight);
+    reach.reach = std::max(reach.reach, across * height);
+    reach.floor = std::max(reach.floor, across * kLeastHeight);
+    return std::isfinite(across * height);
+  };
+  const auto finite = [](korvidan::Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  for (uint32_t i = 0; i < range.line_count; ++i) {
+    const CompiledLine& line = texts.lines[range.first_line + i];
+    // A place that is not finite is drawn through no placement; one that the plane makes so is
+    // not known.
+    const korvidan::Vector3 anchor = line_anchor(line);
+    if (!finite(anchor)) continue;
+    const korvidan::Vector3 at = plane_point(line.normal, anchor.x, anchor.y, anchor.z);
+    if (!finite(at)) return false;
+    // The height the glyphs take under a map that lengthens vectors by s is at most s times the
+    // length of their up axis, |h| (1 + |tan oblique|) (text_frame_of measures it across the
+    // baseline); an aligned text's is the span's image over the width its characters take at its
+    // width factor, at most s (1 + |tan oblique|) |span| / (kAdvancePerHeight max(len, 1) |w|).
+    const double units = static_cast<double>(std::max<std::size_t>(line.units.length, 1));
+    double height = std::fabs(line.height);
+    if (!std::isfinite(height)) height = 0.0;
+    if (line.horizontal_alignment == 3 && line.alignment_point) {
+      const double length =
+          std::hypot(line.alignment_point->x - anchor.x, line.alignment_point->y - anchor.y);
+      const double width = kAdvancePerHeight * units * std::fabs(line.width_factor);
+      if (std::isfinite(length) && width > 0.0) height = std::max(height, length / width);
+    }
+    if (!add(line.units.length, (1 + std::fabs(std::tan(line.oblique_angle))) * height)) return false;
+    place(at);
+  }
+  for (uint32_t i = 0; i < range.mtext_count; ++i) {
+    const CompiledMText& mtext = texts.mtexts[range.first_mtext + i];
+    // A height that is not finite leaves the glyphs (or the lines' places) not finite: nothing is
+    // drawn.
+    const double height = std::fabs(mtext.height);
+    if (!std::isfinite(height)) continue;
+    const MTextLines lines(mtext);
+    for (const auto& [k, units] : mtext.lines) {
+      const Vector2 in_plane = lines.place(mtext, k);
+      const korvidan::Vector3 at = plane_point(mtext.normal, in_plane.x, in_plane.y, mtext.elevation);
+      if (!std::isfinite(in_plane.x) || !std::isfinite(in_plane.y) || !std::isfinite(mtext.elevation))
+        continue;
+      if (!finite(at) || !add(units.length, height)) return false;
+      place(at);
+    }
+  }
+  return true;
 }
 
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {

@@ -5,6 +5,7 @@
 // formatting.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,7 +36,9 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
 // The texts of the entities are drawn through a placement (primitives.h): their glyphs follow the map
 // of their plane as a whole, so that a map that mirrors a text gives a negative width factor, an
 // uneven one its height along the text's own up axis and a width factor from the ratio of its axes,
-// a shearing one a slant. A text that the map squeezes to nothing along its baseline draws nothing.
+// a shearing one a slant. A text that the map flattens to a line draws nothing: squeezed to nothing
+// along its baseline, or across it where its plane is seen on edge from above, as the limit of the
+// ever thinner texts of the planes nearby.
 //
 // Drawing a text is two steps: what does not depend on where the text is placed is resolved once
 // (compile_text and its siblings: the value converted to UTF-16, an MTEXT's format codes and lines,
@@ -114,10 +117,24 @@ TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, Com
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::Attribute& attribute, CompiledTexts& out);
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::AttributeDefinition& definition,
                             CompiledTexts& out);
-// The runs of the compiled texts through the placement: a step a run and a step a unit copied into
-// the scene.
+// The runs of the compiled texts through the placement: each run's place, and a run appended with
+// its units copied into the scene, charged at the prices of kOutputWork.
 void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
                  const TextRange& range);
+
+// Where the runs of compiled texts land, for skipping a placement none of whose runs the clip test
+// could keep (entity_emission.cpp): `place` is handed each run's place as a world point, the point
+// of its plane that a placement maps to where the run is placed (none for a run whose place is not
+// finite: it is drawn through no placement). Every point of a run's clip-test square and of the box
+// it widens the extents by lies within s reach + floor of its place (`reach` takes the largest of
+// each), under a placement that lengthens no vector by more than s. False for a run whose reach is
+// not finite, or whose plane makes its place so.
+struct TextReach {
+  double reach = 0.0;
+  double floor = 0.0;
+};
+bool text_reach(const CompiledTexts& texts, const TextRange& range, TextReach& reach,
+                const std::function<void(korvidan::Vector3)>& place);
 
 // One run with its layout (anchors from the alignment, width factor from the entity or its style),
 // in the plane of the text's normal, with the generation flags' mirrors. An aligned or fit text

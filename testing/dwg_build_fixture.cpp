@@ -301,7 +301,7 @@ void convert_entity(const korvidan::ObjectReader& reader, korvidan::InternalType
     case 2: {
       Attribute attribute("TAG", "value");
       attribute.common = std::move(common);
-      out.attributes_by_owner[data.owner].push_back(std::move(attribute));
+      out.attributes_by_owner[data.owner].push_back({std::move(attribute)});
       return;
     }
     case 4: {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -76,13 +77,17 @@ bool same_number_as_written(double x, double y) {
   if (x == y) return true;
   const double larger = std::max(std::fabs(x), std::fabs(y));
   if (!std::isfinite(larger)) return false;
-  // The digits a DXF writes, cut after the 16th significant one (or the 16th decimal), lie within a
-  // unit of that digit of the number, which is at most 1e-15 of its size (when its first digit is a
-  // 1), or 1e-16 for a number below 1. A number written in another unit than the record's (an angle
-  // in degrees) lies as close, in shares of its size. Reading the digits back gives the nearest
-  // double (half its last bit); the other half covers a conversion of the unit.
+  // The unit of the last digit a DXF writes: its 16th significant digit, or its 16th decimal for a
+  // number below 1. The digits are cut there (or rounded), so the number and its digits lie within
+  // one unit; reading the digits back gives the nearest double, within the last bit.
+  const double unit = std::max(std::pow(10.0, std::floor(std::log10(larger)) - 15), 1e-16);
   const double last_bit = std::nextafter(larger, std::numeric_limits<double>::infinity()) - larger;
-  return std::fabs(x - y) <= std::max(1e-15 * larger, 1e-16) + last_bit;
+  return std::fabs(x - y) <= unit + last_bit;
+}
+
+bool same_angle_as_written(double x, double y) {
+  constexpr double kDegrees = 180 / std::numbers::pi;
+  return same_number_as_written(x, y) || same_number_as_written(x * kDegrees, y * kDegrees);
 }
 
 namespace {
@@ -99,6 +104,7 @@ bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rule
       constexpr double kRounding = 1e-9;
       return std::fabs(x - y) <= precision / 2 + kRounding;
     }
+    if (rules.in_degrees && rules.in_degrees(field_of(a.path))) return same_angle_as_written(x, y);
     return same_number_as_written(x, y);
   }
   if (a.handle && b.handle && rules.handle_pairs != nullptr) {
@@ -168,6 +174,13 @@ std::vector<RecordDifference> record_differences(const RecordFields& dwg, const 
                      pair.second ? pair.second->value : "(absent)"});
   }
   return found;
+}
+
+bool holds_angle(std::string_view field) {
+  const std::size_t dot = field.find_last_of('.');
+  const std::string_view name = dot == std::string_view::npos ? field : field.substr(dot + 1);
+  return name.find("angle") != std::string_view::npos || name.find("rotation") != std::string_view::npos ||
+         name.find("twist") != std::string_view::npos;
 }
 
 std::string field_of(std::string_view path) {

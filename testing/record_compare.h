@@ -1,10 +1,11 @@
 #pragma once
 
 // Field-by-field comparison of two dumps of one record (testing/model_dump.h), as read from the DWG
-// and from the DXF of the same drawing: numbers agree at the precision a DXF writes them to (16
-// significant digits, at most 16 decimals), dates and times (a number of days) to the precision the files
-// hold them to, texts by what they mean ("\U+XXXX" codes decoded; names without case where the caller says
-// which fields are names), handles through the pairs of records the caller found, everything else exactly.
+// and from the DXF of the same drawing: numbers agree at the digits a DXF writes (16 significant
+// digits, at most 16 decimals; an angle's in degrees, where the caller says which fields hold angles),
+// dates and times (a number of days) to the precision the files hold them to, texts by what they mean
+// ("\U+XXXX" codes decoded; names without case where the caller says which fields are names), handles
+// through the pairs of records the caller found, everything else exactly.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,9 @@ struct CompareRules {
   // they lie within half of it, which a tolerance relative to their size (a date of 2.4 million days)
   // would not tell.
   std::function<double(std::string_view path)> date_precision;
+  // Whether the field (field_of) holds an angle that a DXF writes in degrees: such numbers agree at the
+  // digits of their degrees (same_angle_as_written).
+  std::function<bool(std::string_view field)> in_degrees;
 };
 
 // The fields in which the two records differ; a list of another length, a value present in one
@@ -49,11 +53,20 @@ struct CompareRules {
 std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf,
                                                  const CompareRules& rules = {});
 
-// Whether two numbers agree as a DXF holds them: a DXF writes a double with 16 significant digits, and
-// at most 16 decimals (0.0002746372486868), cutting the rest, so a number and the same number written
-// and read back lie within a unit of that last digit, at most 1e-15 of their size (1e-16 below 1), and
-// the last bit of the double read back. NaN agrees with nothing.
+// Whether two numbers agree at the digits a DXF writes: a DXF writes a double with 16 significant
+// digits, and at most 16 decimals (0.0002746372486868), cutting the rest, so a number and the same
+// number written and read back lie within a unit of that last digit (1e-15 for a number from 1 to 10,
+// 1e-14 from 10 to 100, 1e-16 below 1), and the last bit of the double read back. NaN agrees with
+// nothing.
 bool same_number_as_written(double x, double y);
+
+// The same for an angle in radians that a DXF writes in degrees: the two agree at the digits of their
+// degrees (or of their radians).
+bool same_angle_as_written(double x, double y);
+
+// Whether the field (field_of) holds an angle, which a DXF writes in degrees: one whose name speaks of an
+// angle, a rotation or a twist ("start_angle", "text_rotation", "view_twist").
+bool holds_angle(std::string_view field);
 
 // The path without list positions: "vertices[3].location" becomes "vertices[].location".
 std::string field_of(std::string_view path);

@@ -5,6 +5,7 @@
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/corpus.h"
 
 namespace orvane::testing {
@@ -13,7 +14,6 @@ std::vector<std::pair<std::filesystem::path, std::filesystem::path>> twin_drawin
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
   for (const std::filesystem::path& dwg : corpus_files("dwg", ".dwg")) {
     const std::string stem = dwg.stem().string();
-    if (stem == "example_r13" || stem == "example_r14") continue;
     const std::filesystem::path dxf = dwg.parent_path().parent_path() / "dxf" / (stem + ".dxf");
     if (std::filesystem::exists(dxf)) out.emplace_back(dwg, dxf);
   }
@@ -39,6 +39,41 @@ std::optional<korvidan::Document> read_dxf_file(const std::filesystem::path& pat
       korvidan::read_dxf(korvidan::DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
   if (!read) return std::nullopt;
   return std::move(read->document);
+}
+
+const DxfRecordGroups::Groups* DxfRecordGroups::of(uint64_t handle) const {
+  if (!records_) {
+    records_.emplace();
+    std::optional<std::vector<unsigned char>> bytes = read_file(path_);
+    if (!bytes) return nullptr;
+    korvidan::Result<korvidan::DxfCodeReader> reader = korvidan::DxfCodeReader::open(std::move(*bytes));
+    if (!reader) return nullptr;
+    Groups groups;
+    std::optional<uint64_t> own;
+    const auto keep = [&] {
+      if (own) records_->insert_or_assign(*own, std::move(groups));
+      groups.clear();
+      own.reset();
+    };
+    for (;;) {
+      korvidan::Result<std::optional<korvidan::CodePair>> pair = reader->next_pair();
+      if (!pair || !*pair) break;
+      const korvidan::CodePair& group = **pair;
+      if (group.code == 0) {
+        keep();
+        groups.emplace_back(0, std::string(group.value));
+        continue;
+      }
+      if (!own && (group.code == 5 || group.code == 105)) {
+        if (const std::optional<korvidan::Handle> value = korvidan::parse_hex_digits(group.value))
+          own = *value;
+      }
+      groups.emplace_back(group.code, std::string(group.value));
+    }
+    keep();
+  }
+  const auto found = records_->find(handle);
+  return found == records_->end() ? nullptr : &found->second;
 }
 
 }  // namespace orvane::testing

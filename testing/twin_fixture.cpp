@@ -39,7 +39,9 @@ std::vector<RecordDifference> twin_differences(const korvidan::Entity& dwg, cons
 std::vector<RecordDifference> twin_differences(const RecordFields& dwg, const RecordFields& dxf,
                                                std::initializer_list<std::string_view> skipped) {
   std::vector<RecordDifference> out;
-  for (RecordDifference& difference : record_differences(dwg, dxf)) {
+  CompareRules rules;
+  rules.in_degrees = holds_angle;
+  for (RecordDifference& difference : record_differences(dwg, dxf, rules)) {
     const std::string field = field_of(difference.path);
     bool skip = false;
     for (const std::string_view path : skipped) {

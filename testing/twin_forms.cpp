@@ -357,6 +357,13 @@ std::optional<da::AssocObjectData> assoc_data(dc::AssocObjectKinds& kinds) {
     data.point = take(p->point);
     return da::Tagged<da::GeometryActionParamData, 20>{std::move(data)};
   }
+  if (auto* p = std::get_if<k::AsmBodyActionParam>(&kinds)) {
+    // The DXF form keeps the body's ACIS data as SAT text; SAB bytes, the modeler version and the
+    // wireframe stay in the DWG form.
+    da::GeometryActionParamData data = single_dependency_param(p->param);
+    if (!p->body.acis.is_binary) data.acis_text = take(p->body.acis.sat_text);
+    return da::Tagged<da::GeometryActionParamData, 21>{std::move(data)};
+  }
   if (auto* d = std::get_if<k::DimAssoc>(&kinds)) {
     da::DimAssocData out{.dimension_handle = take(d->record.dimension),
                          .assoc_flags = take_as<int32_t>(d->record.associativity),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "control/component_stream.h"
+#include "control/legacy_values.h"
 #include "control/tests/control_test_support.h"
 #include "testing/chunked_stream.h"
 
@@ -404,19 +405,67 @@ TEST(LegacyState, APrintScaleWithoutNameKeepsTheLoadedValue) {
   EXPECT_NE(FindStreamProperty(no_scale, "Width"), nullptr);
 }
 
-TEST(LegacyState, SavesThatCannotBeWrittenWriteNothing) {
-  // A loaded tree close to the element limit: the properties a save adds take it over the limit.
-  std::string list(1, '\x01');
-  list.append(999'985, '\x0D');  // nil values; a zero byte would end the list
-  list += '\0';
+// A state loaded at the element limit saves, through a stream, a storage and GetSizeMax, though the
+// save appends the control's own properties that the tree lacks (those of the limits' table, in its
+// order, and no other); what it saves loads again and saves the same. The room beyond the stream
+// limits is that of the control's own properties alone: one list item more does not load.
+TEST(LegacyState, AStateLoadedAtTheLimitsSavesAndLoadsAgain) {
+  // What the control keeps: the root, the items' property and their list (3 elements) and each item.
+  // The font's name is one of the control's own properties, within its room.
+  const auto state = [](size_t items) {
+    std::string list(1, '\x01');
+    list.append(items, '\x0D');  // nil values; a zero byte would end the list
+    list += '\0';
+    Bytes bytes;
+    ComponentStreamError error;
+    EXPECT_TRUE(WriteComponentStream(Root({{"Font.Name", Narrow("DejaVu Sans")}, {"Items", FromText(list)}}),
+                                     bytes, error, LegacyStateLimits(kComponentStreamLimits)))
+        << error.message;
+    return bytes;
+  };
   ComPtr<IDispatch> full = CreateControl();
-  ASSERT_EQ(Load(full.Get(), Encode(Root({{"Items", FromText(list)}}))), S_OK);
-  auto untouched = ChunkedStream::Create();
+  ASSERT_EQ(Load(full.Get(), state(1'000'000 - 3)), S_OK);
+  const Bytes saved = Save(full.Get());
+  ASSERT_FALSE(saved.empty());
+  StreamComponent tree;
+  ComponentStreamError error;
+  ASSERT_TRUE(ParseComponentStream(saved.data(), saved.size(), tree, error,
+                                   LegacyStateLimits(kComponentStreamLimits)))
+      << error.message;
+  std::vector<std::string> appended;
+  for (size_t i = 2; i < tree.properties.size(); ++i) appended.push_back(tree.properties[i].name);
+  std::vector<std::string> own;
+  for (const LegacyOwnProperty& property : kLegacyOwnProperties) {
+    if (property.name != "Font.Name") own.emplace_back(property.name);
+  }
+  EXPECT_EQ(appended, own);
+
   ComPtr<IPersistStreamInit> persist;
   ASSERT_EQ(full.As(&persist), S_OK);
-  EXPECT_EQ(persist->Save(untouched.Get(), TRUE), STG_E_INVALIDHEADER);
-  EXPECT_TRUE(untouched->bytes().empty());
+  ULARGE_INTEGER size{};
+  EXPECT_EQ(persist->GetSizeMax(&size), S_OK);
+  EXPECT_EQ(size.QuadPart, saved.size());
+  ComPtr<ILockBytes> memory;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, memory.GetAddressOf()), S_OK);
+  ComPtr<IStorage> storage;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(memory.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                         storage.GetAddressOf()),
+            S_OK);
+  ComPtr<IPersistStorage> persist_storage;
+  ASSERT_EQ(full.As(&persist_storage), S_OK);
+  EXPECT_EQ(persist_storage->Save(storage.Get(), FALSE), S_OK);
 
+  ComPtr<IDispatch> again = CreateControl();
+  ASSERT_EQ(Load(again.Get(), saved), S_OK);
+  EXPECT_EQ(Save(again.Get()), saved);
+
+  ComPtr<IDispatch> over = CreateControl();
+  EXPECT_EQ(Load(over.Get(), state(1'000'000 - 2)), STG_E_INVALIDHEADER);
+  EXPECT_FALSE(ControlOf(over.Get())->has_legacy_state());
+}
+
+TEST(LegacyState, SavesThatCannotBeWrittenWriteNothing) {
+  ComPtr<IPersistStreamInit> persist;
   ComPtr<IDispatch> control = CreateControl();
   ASSERT_EQ(Load(control.Get(), Encode(Root({}))), S_OK);
   ASSERT_EQ(control.As(&persist), S_OK);
@@ -458,5 +507,5 @@ TEST(LegacyState, LoadingASavedStreamRestoresTheState) {
   EXPECT_FALSE(font->italic);
 }
 
-}  // namespace
+}  // namespace legacy_state_test
 }  // namespace orvane::control

@@ -9,7 +9,9 @@
 // a sound file only shortens what is read: a chain ends at a revisited or missing sector, a storage
 // reached twice or a sibling tree that loops is cut where it repeats. Every walk is bounded by the
 // input: chains by their table and a visited set, tables by the sectors the data holds, and the
-// streams of a tree together never hold more bytes than the compound file itself.
+// streams of a tree together never hold more bytes than the compound file itself. A stream entry
+// that several storages name is decoded once; what VBA decoding makes is bounded per file as it
+// runs, and a stream past that bound keeps its bytes.
 
 #include <array>
 #include <cstdint>
@@ -125,6 +127,14 @@ struct CompoundContents {
   friend bool operator==(const CompoundContents&, const CompoundContents&) = default;
 };
 
+// What one read decoded, for callers that watch its cost: the times a stream was given to a decoder
+// (a stream entry at most once to each, however many storages name it) and the bytes that VBA
+// decompression made, counted as it ran and for refused streams too.
+struct CompoundReadCost {
+  uint64_t streams_decoded = 0;
+  uint64_t bytes_decoded = 0;
+};
+
 struct CompoundFile {
   // The bytes before the signature; when no compound file was recognised, the whole buffer.
   std::vector<BytePiece> leading_pieces;
@@ -135,6 +145,8 @@ struct CompoundFile {
 
   // Reads a buffer; never fails (see the top of this file).
   static CompoundFile parse(std::span<const uint8_t> bytes);
+  // The same, adding what the read decoded to `cost`.
+  static CompoundFile parse(std::span<const uint8_t> bytes, CompoundReadCost& cost);
 
   // The leading bytes, a fresh compound file of the contents (512-byte sectors, major version 3),
   // then the trailing bytes. A value without contents gives back exactly the buffer it was read

@@ -2,6 +2,7 @@
 // stream, then the tree of storages and streams.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -24,12 +25,12 @@ constexpr uint64_t kHeaderDifatSlots = 109;
 constexpr std::size_t kMaxStorageDepth = 256;
 // Decoded VBA streams hold far more than their bytes: a module's source may come out of its
 // compressed container hundreds of times larger, and a dir stream's records take many times the
-// bytes they are read from. What they hold beyond the bytes as read is charged against this much
-// per compound file, plus kDecodedBytesPerByte for each byte of the file; a stream that does not
-// fit keeps its bytes instead. Source text compresses far less than 16 to 1, so a project's
-// decoded streams stay well inside; the floor lets the modules of a small project decode however
-// well they compress (a run of spaces does), while a drawing of many embedded files pays little
-// for each.
+// bytes they are read from. What decoding makes and what the decoded streams hold beyond the bytes
+// as read is charged against this much per compound file, plus kDecodedBytesPerByte for each byte
+// of the file; a stream that does not fit keeps its bytes instead, and nothing is lost: it is
+// written back as read. Source text compresses far less than 16 to 1, so a project's decoded
+// streams stay well inside; the floor lets the modules of a small project decode however well they
+// compress (a run of spaces does), while a drawing of many embedded files pays little for each.
 constexpr uint64_t kDecodedFloor = uint64_t{1} << 20;
 constexpr uint64_t kDecodedBytesPerByte = 16;
 
@@ -179,37 +180,17 @@ std::string module_key(std::string_view name) {
   return key;
 }
 
-// What a decoded dir stream holds beyond its compressed bytes: both lists of records with their
-// texts and data.
-uint64_t vba_dir_footprint(const VbaDirStream& dir) {
-  uint64_t total = 0;
-  const auto pieces_size = [](const std::vector<BytePiece>& pieces) {
-    uint64_t n = 0;
-    for (const BytePiece& piece : pieces) n += sizeof(BytePiece) + piece.bytes.size();
-    return n;
-  };
-  for (const std::vector<VbaDirRecord>* list : {&dir.records, &dir.records_as_read}) {
-    for (const VbaDirRecord& record : *list) {
-      total += sizeof(VbaDirRecord);
-      if (const auto* v = std::get_if<VbaDirValue::Text>(&record.value.kind)) {
-        total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
-      } else if (const auto* v = std::get_if<VbaDirValue::UnicodeText>(&record.value.kind)) {
-        total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
-      } else if (const auto* v = std::get_if<VbaDirValue::Raw>(&record.value.kind)) {
-        total += pieces_size(v->raw_pieces);
-      }
-    }
-  }
-  return total;
-}
-
 uint64_t compressed_size(const VbaDirStream& dir) {
   uint64_t n = 0;
   for (const BytePiece& piece : dir.compressed_pieces) n += piece.bytes.size();
   return n;
 }
 
-// What the decoded VBA streams of one compound file may hold beyond their bytes as read.
+// What the decoded VBA streams of one compound file may cost beyond their bytes as read. A decoder
+// is given what is left as its bound, so it stops there however far its stream would expand, and it
+// is charged as it ran: the larger of what its decompression produced and what its value holds,
+// also when the stream is refused (the work was done). Each copy of a decoded dir stream that the
+// tree keeps is charged too. Nothing is given back.
 class DecodedBudget {
  public:
   explicit DecodedBudget(uint64_t data_size) : left_(kDecodedFloor + kDecodedBytesPerByte * data_size) {}
@@ -220,26 +201,12 @@ class DecodedBudget {
     left_ -= n;
     return true;
   }
+  // Charges what a decoder held to left() made; that never passes what is left.
+  void spend(uint64_t n) { left_ -= std::min(n, left_); }
 
  private:
   uint64_t left_;
 };
-
-// The kind rule: a "dir" stream in any letter case is tried as a VBA dir stream, then a name that
-// starts with U+0005 as a property set; whatever a decoder refuses stays raw. A leading FE FF alone
-// makes no property set: OLE presentation streams can begin so, and must stay as read. A dir stream
-// whose records do not fit the budget is refused like one that does not decode.
-StreamContent decode_stream(std::string_view name, std::span<const uint8_t> bytes, DecodedBudget& budget) {
-  if (is_vba_dir_name(name)) {
-    std::optional<VbaDirStream> dir = decode_vba_dir(bytes);
-    if (dir && budget.charge(vba_dir_footprint(*dir))) return std::move(*dir);
-  }
-  if (!name.empty() && name[0] == '\x05') {
-    if (std::optional<ole_props::PropertySet> set = ole_props::read_property_set(bytes))
-      return std::move(*set);
-  }
-  return RawStream{split_into_pieces(bytes)};
-}
 
 struct ReadTables {
   std::span<const uint8_t> data;
@@ -281,13 +248,16 @@ std::vector<uint8_t> read_stream_data(const ReadTables& t, const SectorArea& are
 
 // The tree of storages from the root, walked without recursion. Fails (none) when the tree is no
 // sound one: storages nested beyond kMaxStorageDepth, more nodes than directory entries, sibling
-// walks of more than twice the entries, or more
-// stream bytes than the data holds (entries shared between storages). Decoded VBA streams are held
-// to a budget of their own (see kDecodedFloor); one beyond it stays raw.
+// walks of more than twice the entries, or more stream bytes than the data holds (entries shared
+// between storages). A stream's bytes are counted against the data before anything decodes them.
+// A stream entry that several storages name is decoded once, where the walk first meets it; later
+// namings keep its bytes (a dir stream of a storage with a module table, a copy of its decoded
+// stream). Decoded VBA streams are held to a budget of their own (see kDecodedFloor); one beyond it
+// stays raw.
 std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const SectorArea& area,
-                                                   uint32_t root_id) {
+                                                   uint32_t root_id, CompoundReadCost& cost) {
   const std::vector<DirectoryEntry>& entries = t.entries;
-  std::vector<uint8_t> storage_seen(entries.size(), 0);
+  std::vector<uint8_t> entry_seen(entries.size(), 0);  // storages and streams already in the tree
   StampedSet sibling_visited(entries.size());
   // In a sound tree each entry is the child of one storage and is walked once; twice the entries
   // leaves room for the loops that the walks end, while storages that all name one chain of many
@@ -297,18 +267,81 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
   uint64_t bytes_left = t.data.size();
   DecodedBudget decoded(t.data.size());
 
+  // The dir streams decoded so far, by entry: a storage named "VBA" needs its dir stream decoded for
+  // its module table, and however many storages name one dir entry it is decoded once and held
+  // while the read lasts. None when the stream did not decode within the budget.
+  struct DirDecode {
+    std::shared_ptr<const VbaDirStream> dir;
+    uint64_t footprint = 0;
+  };
+  KeyedHashMap<uint32_t, DirDecode> dir_decodes;
+  const auto decode_dir = [&](uint32_t id,
+                              std::optional<std::span<const uint8_t>> bytes) -> const DirDecode& {
+    const auto [it, first] = dir_decodes.try_emplace(id);
+    if (!first) return it->second;
+    std::vector<uint8_t> read;
+    if (!bytes) {
+      read = read_stream_data(t, area, entries[id].size, entries[id].start_sector);
+      bytes = read;
+    }
+    uint64_t produced = 0;
+    std::optional<VbaDirStream> dir = decode_vba_dir(*bytes, decoded.left(), &produced);
+    ++cost.streams_decoded;
+    cost.bytes_decoded += produced;
+    const uint64_t footprint = dir ? vba_dir_footprint(*dir) : 0;
+    decoded.spend(std::max(produced, footprint));
+    if (dir) it->second = DirDecode{std::make_shared<const VbaDirStream>(std::move(*dir)), footprint};
+    return it->second;
+  };
+
+  // The kind rule: a "dir" stream in any letter case is tried as a VBA dir stream, then a name that
+  // starts with U+0005 as a property set; whatever a decoder refuses stays raw. A leading FE FF alone
+  // makes no property set: OLE presentation streams can begin so, and must stay as read. A dir
+  // stream whose records do not fit the budget is refused like one that does not decode.
+  const auto decode_stream = [&](uint32_t id, std::string_view name,
+                                 std::span<const uint8_t> bytes) -> StreamContent {
+    if (is_vba_dir_name(name)) {
+      const DirDecode& d = decode_dir(id, bytes);
+      if (d.dir && decoded.charge(d.footprint)) return VbaDirStream(*d.dir);
+    }
+    if (!name.empty() && name[0] == '\x05') {
+      ++cost.streams_decoded;
+      if (std::optional<ole_props::PropertySet> set = ole_props::read_property_set(bytes))
+        return std::move(*set);
+    }
+    return RawStream{split_into_pieces(bytes)};
+  };
+
   struct Frame {
     CompoundStorage storage;
     std::vector<uint32_t> child_ids;
     std::size_t next = 0;
-    std::optional<VbaDirStream> vba_dir;  // the dir stream of a storage named "VBA", when it decodes
+    bool vba = false;  // named "VBA": its module table is built when its first stream is met
+    bool table_built = false;
+    std::shared_ptr<const VbaDirStream> vba_dir;  // the decoded dir stream the table comes from
     uint64_t vba_dir_footprint = 0;
     std::vector<VbaModuleInfo> modules;
     // Each stream name of the module table (ASCII upper case) and its first module.
     KeyedHashMap<std::string, std::size_t> module_by_stream;
   };
+  const auto build_module_table = [&](Frame& f) {
+    f.table_built = true;
+    // Only the first "dir" stream is tried; the module table comes from it.
+    const auto dir = std::find_if(f.child_ids.begin(), f.child_ids.end(), [&](uint32_t c) {
+      return c < entries.size() && entries[c].object_type == kEntryStream && is_vba_dir_name(entries[c].name);
+    });
+    if (dir == f.child_ids.end()) return;
+    const DirDecode& d = decode_dir(*dir, std::nullopt);
+    if (!d.dir) return;
+    f.vba_dir = d.dir;
+    f.vba_dir_footprint = d.footprint;
+    f.modules = build_vba_module_table(*f.vba_dir);
+    f.module_by_stream.reserve(f.modules.size());
+    for (std::size_t i = 0; i < f.modules.size(); ++i)
+      f.module_by_stream.try_emplace(module_key(f.modules[i].stream_name), i);
+  };
   auto open = [&](uint32_t id, bool is_root) {
-    storage_seen[id] = 1;
+    entry_seen[id] = 1;
     const DirectoryEntry& e = entries[id];
     Frame f;
     f.storage.name = is_root && e.name.empty() ? "Root Entry" : e.name;
@@ -320,25 +353,7 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
         collect_directory_ids(entries, e.child, sibling_visited, walk_left);
     if (!ids) return std::optional<Frame>();
     f.child_ids = std::move(*ids);
-    if (cfb_name_iequal(f.storage.name, "VBA")) {
-      // Only the first "dir" stream is tried; the module table comes from it.
-      const auto dir = std::find_if(f.child_ids.begin(), f.child_ids.end(), [&](uint32_t c) {
-        return c < entries.size() && entries[c].object_type == kEntryStream &&
-               is_vba_dir_name(entries[c].name);
-      });
-      if (dir != f.child_ids.end()) {
-        const DirectoryEntry& d = entries[*dir];
-        f.vba_dir = decode_vba_dir(read_stream_data(t, area, d.size, d.start_sector));
-        if (f.vba_dir) f.vba_dir_footprint = vba_dir_footprint(*f.vba_dir);
-        if (f.vba_dir && !decoded.charge(f.vba_dir_footprint)) f.vba_dir.reset();
-        if (f.vba_dir) {
-          f.modules = build_vba_module_table(*f.vba_dir);
-          f.module_by_stream.reserve(f.modules.size());
-          for (std::size_t i = 0; i < f.modules.size(); ++i)
-            f.module_by_stream.try_emplace(module_key(f.modules[i].stream_name), i);
-        }
-      }
-    }
+    f.vba = cfb_name_iequal(f.storage.name, "VBA");
     return std::optional<Frame>(std::move(f));
   };
 
@@ -360,36 +375,51 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     if (e.object_type != kEntryStream && e.object_type != kEntryStorage) continue;
     if (e.object_type == kEntryStream) {
       if (nodes_left == 0) return std::nullopt;
-      std::vector<uint8_t> bytes = read_stream_data(t, area, e.size, e.start_sector);
-      const Frame& parent = stack.back();
+      Frame& parent = stack.back();
+      if (parent.vba && !parent.table_built) build_module_table(parent);
+      const bool named_before = entry_seen[id] != 0;
+      entry_seen[id] = 1;
       std::optional<StreamContent> content;
       // What the stream holds counts against the data once: its bytes, or for a dir stream of the
       // storage the compressed bytes of the copy it holds instead of its own.
-      uint64_t held = bytes.size();
-      if (is_vba_dir_name(e.name) && parent.vba_dir && decoded.charge(parent.vba_dir_footprint)) {
-        content = *parent.vba_dir;
+      uint64_t held = 0;
+      if (parent.vba_dir && is_vba_dir_name(e.name) && decoded.charge(parent.vba_dir_footprint)) {
         held = compressed_size(*parent.vba_dir);
-      } else if (const auto module = parent.module_by_stream.find(module_key(e.name));
-                 module != parent.module_by_stream.end()) {
-        const VbaModuleInfo& info = parent.modules[module->second];
-        // The source is held twice (as read and as written back) and may grow in decoding.
-        const uint64_t output_cap = std::min<uint64_t>(kOvbaMaxOutput, decoded.left() / 2);
-        std::optional<VbaModuleStream> module_stream =
-            decode_vba_module(bytes, info.text_offset, info.code_page, output_cap);
-        if (module_stream &&
-            decoded.charge(uint64_t{module_stream->source.size()} + module_stream->source_as_read.size()))
-          content = std::move(*module_stream);
+        if (held > bytes_left) return std::nullopt;
+        content = VbaDirStream(*parent.vba_dir);
+      } else {
+        std::vector<uint8_t> bytes = read_stream_data(t, area, e.size, e.start_sector);
+        held = bytes.size();
+        if (held > bytes_left) return std::nullopt;
+        if (named_before) {
+          content = RawStream{split_into_pieces(bytes)};
+        } else if (const auto module = parent.module_by_stream.find(module_key(e.name));
+                   module != parent.module_by_stream.end()) {
+          const VbaModuleInfo& info = parent.modules[module->second];
+          // The source is held twice (as read and as written back) and may grow in decoding.
+          const uint64_t output_cap = std::min<uint64_t>(kOvbaMaxOutput, decoded.left() / 2);
+          uint64_t produced = 0;
+          std::optional<VbaModuleStream> module_stream =
+              decode_vba_module(bytes, info.text_offset, info.code_page, output_cap, &produced);
+          ++cost.streams_decoded;
+          cost.bytes_decoded += produced;
+          decoded.spend(produced);
+          if (module_stream) {
+            const uint64_t holds =
+                uint64_t{module_stream->source.size()} + module_stream->source_as_read.size();
+            if (decoded.charge(holds - std::min(holds, produced))) content = std::move(*module_stream);
+          }
+        }
+        if (!content) content = decode_stream(id, e.name, bytes);
       }
-      if (!content) content = decode_stream(e.name, bytes, decoded);
-      if (held > bytes_left) return std::nullopt;
       bytes_left -= held;
       --nodes_left;
-      stack.back().storage.children.push_back(CompoundNode{CompoundStream{
+      parent.storage.children.push_back(CompoundNode{CompoundStream{
           e.name, std::move(*content), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
       continue;
     }
     // A storage met a second time is left out of this parent.
-    if (storage_seen[id] != 0) continue;
+    if (entry_seen[id] != 0) continue;
     if (nodes_left == 0 || stack.size() >= kMaxStorageDepth) return std::nullopt;
     --nodes_left;
     std::optional<Frame> frame = open(id, false);
@@ -419,6 +449,11 @@ std::optional<uint64_t> find_signature(std::span<const uint8_t> bytes, uint64_t 
 }  // namespace
 
 CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
+  CompoundReadCost cost;
+  return parse(bytes, cost);
+}
+
+CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes, CompoundReadCost& cost) {
   const std::optional<uint64_t> signature = find_signature(bytes, UINT64_MAX);
   if (!signature) return raw_result(bytes);
   ReadTables t;
@@ -504,7 +539,7 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   t.mini_visited = StampedSet(static_cast<std::size_t>(t.mini_stream.size() / t.mini_sector_size));
 
   std::optional<CompoundStorage> tree =
-      read_directory_tree(t, area, static_cast<uint32_t>(root - t.entries.begin()));
+      read_directory_tree(t, area, static_cast<uint32_t>(root - t.entries.begin()), cost);
   if (!tree) return raw_result(bytes);
 
   // The extent runs to the last sector the FAT uses (one sector, the header, when it uses none).

@@ -164,7 +164,7 @@ VectorElements read_vector_elements(uint16_t type, std::span<const uint8_t> data
   // No element starts beyond the value's data, and each takes at least 4 bytes (2 for the 2-byte
   // types when they are not padded).
   const uint64_t least = !padded && fixed_property_size(type) == 2 ? 2 : 4;
-  const uint64_t count = std::min<uint64_t>({declared, kMaxVectorElements, (data.size() - 8) / least});
+  const uint64_t count = std::min<uint64_t>(declared, (data.size() - 8) / least);
   VectorElements out;
   out.elements.reserve(static_cast<std::size_t>(count));
   bool within = true;
@@ -193,6 +193,12 @@ PropertyValue read_typed_property(std::span<const uint8_t> data) {
   PropertyValue::Vector vector{element_type, {}};
   if (data.size() >= 8) {
     const uint64_t declared = load_le32(data, 4);
+    // 2-byte values lie packed, the vector padded once at its end. Read as if each took 4 bytes,
+    // they would take every other value and then the padding and any free bytes after the vector.
+    if (fixed_property_size(element_type) == 2) {
+      vector.elements = read_vector_elements(element_type, data, declared, false).elements;
+      return {std::move(vector)};
+    }
     VectorElements padded = read_vector_elements(element_type, data, declared, true);
     if (!padded.whole) {
       // Some writers put the strings of a vector one after another without padding (the part
@@ -216,8 +222,7 @@ PropertyValue::Dictionary read_property_dictionary(std::span<const uint8_t> data
   if (data.size() < 4) return dictionary;
   const bool wide = code_page == kUtf16CodePage;
   // Each entry takes at least its 8 bytes of id and length.
-  const uint64_t count =
-      std::min<uint64_t>({load_le32(data, 0), kMaxDictionaryEntries, (data.size() - 4) / 8});
+  const uint64_t count = std::min<uint64_t>(load_le32(data, 0), (data.size() - 4) / 8);
   dictionary.entries.reserve(static_cast<std::size_t>(count));
   uint64_t pos = 4;
   for (uint64_t k = 0; k < count; ++k) {
@@ -352,10 +357,12 @@ uint32_t write_property_value(const PropertyValue& value, std::vector<uint8_t>& 
           return 71;
         } else if constexpr (std::is_same_v<T, PropertyValue::Vector>) {
           put_le(out, v.elements.size(), 4);
+          // 2-byte values are packed; the section pads the vector once at its end.
+          const bool packed = v.unpadded || fixed_property_size(v.element_type) == 2;
           for (const PropertyValue& element : v.elements) {
             const std::size_t start = out.size();
             write_property_value(element, out);
-            if (!v.unpadded) pad_to_4(out, start);
+            if (!packed) pad_to_4(out, start);
           }
           return uint32_t{v.element_type} | kVectorBit;
         } else {  // Raw
@@ -421,9 +428,8 @@ uint16_t property_code_page(std::span<const Property> properties) {
       std::find_if(properties.begin(), properties.end(), [](const Property& p) { return p.id == 1; });
   if (first == properties.end()) return 1252;
   const auto& kind = first->value.kind;
-  if (const auto* v = std::get_if<PropertyValue::I2>(&kind); v != nullptr && v->value >= 0) {
-    return static_cast<uint16_t>(v->value);
-  }
+  // A code page is an unsigned 16-bit number: stored as an I2, 65001 (UTF-8) reads as -1535.
+  if (const auto* v = std::get_if<PropertyValue::I2>(&kind)) return static_cast<uint16_t>(v->value);
   if (const auto* v = std::get_if<PropertyValue::I4>(&kind);
       v != nullptr && v->value >= 0 && v->value < 65536) {
     return static_cast<uint16_t>(v->value);

@@ -8,10 +8,11 @@
 // order, more than 64 sections, a section entry, header, property pair or value offset outside its
 // bounds, two sections that share bytes, or more than 1,000,000 properties in a section. Short
 // values, unknown types and truncated strings, vectors and dictionaries are kept as raw or shortened
-// values. A vector whose elements do not hold together when each starts on a 4-byte boundary is
-// read with its elements one after another, when that layout holds. Counts are bounded by the data
-// before anything is allocated. The writer cannot fail; a value nobody changed keeps its type and
-// layout.
+// values. The 2-byte values of a vector (I2, UI2, booleans) lie one after another, the vector padded
+// once at its end; a vector of other elements whose elements do not hold together when each starts
+// on a 4-byte boundary is read with its elements one after another, when that layout holds, and
+// written back so. Counts are bounded by the data before anything is allocated. The writer cannot
+// fail; a value nobody changed keeps its type and layout.
 
 #include <array>
 #include <bit>
@@ -138,7 +139,7 @@ struct PropertyValue {
     std::vector<PropertyValue> elements;
     // The elements follow one another without padding to 4 bytes, as some writers lay out the
     // strings of a vector; read so only when the padded layout does not hold together, and written
-    // back as read.
+    // back as read. 2-byte values always follow one another, whatever this says.
     bool unpadded = false;
     friend bool operator==(const Vector&, const Vector&) = default;
   };
@@ -180,8 +181,6 @@ struct PropertySet {
 
 inline constexpr uint32_t kMaxPropertySections = 64;
 inline constexpr uint32_t kMaxSectionProperties = 1'000'000;
-inline constexpr uint32_t kMaxVectorElements = 1'000'000;
-inline constexpr uint32_t kMaxDictionaryEntries = 1'000'000;
 
 std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream);
 std::vector<uint8_t> write_property_set(const PropertySet& set);
@@ -191,8 +190,8 @@ std::vector<uint8_t> write_property_set(const PropertySet& set);
 std::string decode_property_set_text(std::span<const uint8_t> bytes, uint16_t code_page);
 std::vector<uint8_t> encode_property_set_text(std::string_view text, uint16_t code_page);
 
-// The code page that property 1 of a section names: an I2 that is not negative, an I4 or UI4 below
-// 65536, or any UI2; 1252 otherwise and when there is no property 1.
+// The code page that property 1 of a section names: an I2 or a UI2 taken as unsigned 16 bits, an
+// I4 or UI4 below 65536; 1252 otherwise and when there is no property 1.
 uint16_t property_code_page(std::span<const Property> properties);
 
 }  // namespace korvidan::ole_props

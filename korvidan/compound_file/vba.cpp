@@ -194,24 +194,49 @@ std::vector<uint8_t> vba_dir_record_data(const VbaDirValue& value, uint16_t stre
   return data;
 }
 
+// What one decoded record holds: the record, its texts and its data.
+uint64_t vba_dir_record_footprint(const VbaDirRecord& record) {
+  const auto pieces_size = [](const std::vector<BytePiece>& pieces) {
+    uint64_t n = 0;
+    for (const BytePiece& piece : pieces) n += sizeof(BytePiece) + piece.bytes.size();
+    return n;
+  };
+  uint64_t total = sizeof(VbaDirRecord);
+  if (const auto* v = std::get_if<VbaDirValue::Text>(&record.value.kind)) {
+    total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
+  } else if (const auto* v = std::get_if<VbaDirValue::UnicodeText>(&record.value.kind)) {
+    total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
+  } else if (const auto* v = std::get_if<VbaDirValue::Raw>(&record.value.kind)) {
+    total += pieces_size(v->raw_pieces);
+  }
+  return total;
+}
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed,
-                                                    uint64_t max_output) {
-  if (compressed.empty() || compressed[0] != 1) return std::nullopt;
+std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed, uint64_t max_output,
+                                                    uint64_t* produced) {
+  std::vector<uint8_t> out;
+  // The bytes made so far in the chunk being decoded, not yet appended to `out`.
+  uint64_t d = 0;
+  const auto refuse = [&]() -> std::optional<std::vector<uint8_t>> {
+    if (produced != nullptr) *produced = out.size() + d;
+    return std::nullopt;
+  };
+  if (compressed.empty() || compressed[0] != 1) return refuse();
   const uint64_t n = compressed.size();
   const uint64_t cap = std::min(max_output, kOvbaMaxOutput);
-  std::vector<uint8_t> out;
   // Room for what a source of ordinary text compresses from; a run that expands further grows it.
   out.reserve(static_cast<std::size_t>(std::min<uint64_t>(cap, 4 * n)));
   std::array<uint8_t, kOvbaChunkSize> chunk{};
   uint64_t pos = 1;
   while (pos < n) {
-    if (n - pos < 2) return std::nullopt;  // a chunk header past the input
+    d = 0;
+    if (n - pos < 2) return refuse();  // a chunk header past the input
     const uint16_t header = load_le16(compressed, pos);
-    if ((header & 0x7000) != 0x3000) return std::nullopt;
+    if ((header & 0x7000) != 0x3000) return refuse();
     const uint64_t chunk_length = uint64_t{header & 0xFFFu} + 3;
-    if (chunk_length > n - pos) return std::nullopt;
+    if (chunk_length > n - pos) return refuse();
     const uint64_t chunk_end = pos + chunk_length;
     uint64_t i = pos + 2;
     pos = chunk_end;
@@ -219,7 +244,7 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
     const uint64_t room = std::min<uint64_t>(kOvbaChunkSize, cap - base);
     if ((header & 0x8000) == 0) {
       const uint64_t stored = chunk_end - i;  // (header & 0xFFF) + 1 bytes
-      if (stored > room) return std::nullopt;
+      if (stored > room) return refuse();
       out.insert(out.end(), compressed.begin() + static_cast<std::ptrdiff_t>(i),
                  compressed.begin() + static_cast<std::ptrdiff_t>(chunk_end));
       continue;
@@ -227,24 +252,23 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
     // A compressed chunk is decoded into the scratch chunk, and only what came out is appended: a
     // chunk that makes nothing costs nothing in the output.
     const uint8_t* in = compressed.data();
-    uint64_t d = 0;
     while (i < chunk_end && d < kOvbaChunkSize) {
       const uint8_t flags = in[i++];
       for (int bit = 0; bit < 8 && i < chunk_end && d < kOvbaChunkSize; ++bit) {
         if ((flags & (1u << bit)) == 0) {
-          if (d >= room) return std::nullopt;
+          if (d >= room) return refuse();
           chunk[d++] = in[i++];
           continue;
         }
-        if (chunk_end - i < 2) return std::nullopt;  // a copy token cut short
+        if (chunk_end - i < 2) return refuse();  // a copy token cut short
         const uint16_t token = static_cast<uint16_t>(in[i] | (in[i + 1] << 8));
         i += 2;
         const int bit_count = std::max(4, static_cast<int>(std::bit_width(d == 0 ? 0 : d - 1)));
         const uint64_t offset = (uint64_t{token} >> (16 - bit_count)) + 1;
-        if (offset > d) return std::nullopt;  // reaches back before the chunk
+        if (offset > d) return refuse();  // reaches back before the chunk
         const uint64_t length = (token & (0xFFFFu >> bit_count)) + 3u;
         const uint64_t take = std::min(length, kOvbaChunkSize - d);
-        if (take > room - std::min(room, d)) return std::nullopt;
+        if (take > room - std::min(room, d)) return refuse();
         if (offset >= take) {
           std::memcpy(chunk.data() + d, chunk.data() + d - offset, static_cast<std::size_t>(take));
         } else {
@@ -254,7 +278,9 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
       }
     }
     out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(d));
+    d = 0;
   }
+  if (produced != nullptr) *produced = out.size();
   return out;
 }
 
@@ -302,8 +328,9 @@ std::vector<uint8_t> encode_code_page_text(std::string_view text, uint16_t code_
   return out;
 }
 
-std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream) {
-  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(stream);
+std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream, uint64_t max_held,
+                                           uint64_t* produced) {
+  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(stream, max_held, produced);
   if (!plain) return std::nullopt;
   const std::span<const uint8_t> data(*plain);
 
@@ -337,13 +364,26 @@ std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream) {
 
   VbaDirStream dir;
   dir.records.reserve(spans.size());
-  for (const RecordSpan& r : spans)
+  // Each record is held twice (as read and as written back); both copies count as it is made.
+  uint64_t held = 0;
+  for (const RecordSpan& r : spans) {
     dir.records.push_back({r.id, decode_vba_dir_value(r.id, r.data, code_page)});
+    held += 2 * vba_dir_record_footprint(dir.records.back());
+    if (held > max_held) return std::nullopt;
+  }
   dir.records_as_read = dir.records;
   dir.compressed_pieces = split_into_pieces(stream);
   dir.code_page = code_page;
   dir.code_page_as_read = code_page;
   return dir;
+}
+
+uint64_t vba_dir_footprint(const VbaDirStream& dir) {
+  uint64_t total = 0;
+  for (const std::vector<VbaDirRecord>* list : {&dir.records, &dir.records_as_read}) {
+    for (const VbaDirRecord& record : *list) total += vba_dir_record_footprint(record);
+  }
+  return total;
 }
 
 std::vector<uint8_t> encode_vba_dir(const VbaDirStream& dir) {
@@ -358,10 +398,12 @@ std::vector<uint8_t> encode_vba_dir(const VbaDirStream& dir) {
 }
 
 std::optional<VbaModuleStream> decode_vba_module(std::span<const uint8_t> stream, uint32_t text_offset,
-                                                 uint16_t code_page, uint64_t max_output) {
+                                                 uint16_t code_page, uint64_t max_output,
+                                                 uint64_t* produced) {
+  if (produced != nullptr) *produced = 0;
   if (stream.size() < text_offset) return std::nullopt;
   const std::span<const uint8_t> compressed = stream.subspan(text_offset);
-  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(compressed, max_output);
+  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(compressed, max_output, produced);
   if (!plain) return std::nullopt;
   VbaModuleStream module;
   module.cache_pieces = split_into_pieces(stream.first(text_offset));

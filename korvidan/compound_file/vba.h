@@ -105,20 +105,32 @@ inline constexpr uint64_t kOvbaChunkSize = 4096;
 inline constexpr uint64_t kOvbaMaxOutput = uint64_t{16} << 20;
 
 // The compressed container decompressed; none when it is malformed or when its output would pass
-// `max_output` bytes (at most kOvbaMaxOutput).
+// `max_output` bytes (at most kOvbaMaxOutput). `produced`, when given, receives the number of bytes
+// the decompression made, also when it refuses the container: a caller that holds many streams to
+// one bound charges each with what it cost.
 std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed,
-                                                    uint64_t max_output = kOvbaMaxOutput);
+                                                    uint64_t max_output = kOvbaMaxOutput,
+                                                    uint64_t* produced = nullptr);
 // The container with every chunk stored uncompressed: the byte 1, then per run of at most 4096
 // bytes the header (n - 1) | 0x3000 and the n bytes.
 std::vector<uint8_t> ovba_store_uncompressed(std::span<const uint8_t> bytes);
 
-std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream);
+// None also when the records would hold more than `max_held` bytes, as `vba_dir_footprint` counts
+// them (checked as each record is made), or the container would decompress to more than that;
+// `produced` as for ovba_decompress.
+std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream, uint64_t max_held = UINT64_MAX,
+                                           uint64_t* produced = nullptr);
+// What a decoded dir stream holds beyond its compressed bytes: both lists of records with their
+// texts and data.
+uint64_t vba_dir_footprint(const VbaDirStream& dir);
 // The bytes as read when nothing changed; otherwise every record serialised and stored uncompressed.
 std::vector<uint8_t> encode_vba_dir(const VbaDirStream& dir);
 
-// None also when the source would decompress to more than `max_output` bytes (see ovba_decompress).
+// None also when the source would decompress to more than `max_output` bytes; `produced` as for
+// ovba_decompress.
 std::optional<VbaModuleStream> decode_vba_module(std::span<const uint8_t> stream, uint32_t text_offset,
-                                                 uint16_t code_page, uint64_t max_output = kOvbaMaxOutput);
+                                                 uint16_t code_page, uint64_t max_output = kOvbaMaxOutput,
+                                                 uint64_t* produced = nullptr);
 std::vector<uint8_t> encode_vba_stream(const VbaModuleStream& module);
 
 // Text of a VBA code page (866, 874, 932, 936, 949, 950, 1250-1258, 65001 as UTF-8, anything else

@@ -149,6 +149,15 @@ Result<Handle> Document::allocate_handle() {
     next_handle = *h + 1;
     return *h;
   }
+  // A handle the file gave at the very top raises next_handle there too, though nearly every handle
+  // below it is free: the lowest free one serves, found from where the run's last such search
+  // stopped, so that a run of such allocations walks the handles in use once. The counters stay.
+  const Handle low = std::max(run_.lowest_unsearched, Handle{1});
+  if (const std::optional<Handle> h = lowest_free(low, below)) {
+    run_.lowest_unsearched = *h + 1;
+    return *h;
+  }
+  run_.lowest_unsearched = below;
   return std::unexpected(Error::other("No free handle is left in the drawing"));
 }
 
@@ -186,6 +195,7 @@ Document::HandleRun::~HandleRun() {
 
 void Document::RunState::drop_lists() {
   table_side_ready = false;
+  lowest_unsearched = 1;
   std::vector<Handle>().swap(table_side);
   indexed_block_records = 0;
   KeyedHashMap<Handle, std::size_t>().swap(block_record_positions);

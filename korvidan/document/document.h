@@ -173,9 +173,11 @@ class Document {
   // (is_handle_in_use); both counters then stand one past it. The largest handle, 2^64 - 1, is
   // never handed out. When no handle is free from $HANDSEED up (a file's seed at the very top), the
   // lowest free handle from next_handle up to the seed is handed out; next_handle then stands one
-  // past it and the seed stays. When no handle is left at all the result is an error and nothing
-  // changes. Outside a HandleRun each call gathers the handles of the tables; inside one it looks
-  // them up.
+  // past it and the seed stays. When none is free there either (a handle at the very top raised
+  // next_handle too), the lowest free handle below next_handle is handed out and both counters
+  // stay; inside a HandleRun each such search starts past the handle the last one gave. When no
+  // handle is left at all the result is an error and nothing changes. Outside a HandleRun each call
+  // gathers the handles of the tables; inside one it looks them up.
   [[nodiscard]] Result<Handle> allocate_handle();
 
   // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)
@@ -271,6 +273,9 @@ class Document {
     std::vector<Handle> table_side;
     std::size_t indexed_block_records = 0;
     KeyedHashMap<Handle, std::size_t> block_record_positions;
+    // Where allocate_handle's search below next_handle goes on: the handles under it are in use or
+    // were handed out in this run.
+    Handle lowest_unsearched = 1;
 
     RunState() = default;
     RunState(const RunState&) {}

@@ -2,7 +2,6 @@
 
 // SummaryInfo: the drawing properties of a DWG file's "AcDb:SummaryInfo" section.
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@ struct SummaryProperty {
 // Eight texts in the order the section stores them, then the custom properties. A new document
 // holds empty texts and no properties; a DWG read replaces the whole record.
 struct SummaryInfo {
-  static constexpr std::size_t kMaxCustomProperties = 256;
-
   std::string title;
   std::string subject;
   std::string author;
@@ -28,7 +25,7 @@ struct SummaryInfo {
   std::string last_saved_by;
   std::string revision_number;
   std::string hyperlink_base;
-  std::vector<SummaryProperty> custom_properties;  // at most kMaxCustomProperties
+  std::vector<SummaryProperty> custom_properties;  // every pair the section holds, up to its 16-bit count
 
   friend bool operator==(const SummaryInfo&, const SummaryInfo&) = default;
 };

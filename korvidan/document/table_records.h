@@ -115,7 +115,7 @@ struct BlockRecord {
   std::string xref_path;                    // the BLOCK entity's DXF 1; DWG: the xref path
   std::string description;                  // DWG 2000 format and later
   std::vector<uint8_t> insert_count_bytes;  // one non-zero byte per referencing INSERT (DWG)
-  std::vector<uint8_t> preview;             // preview image data, at most 100000 bytes (DWG)
+  std::vector<uint8_t> preview;             // preview image data, whole as the file gives it
   std::vector<Handle> insert_handles;       // the referencing INSERTs (DWG)
   Handle handle = 0;                        // DXF 5
   Handle block_entity_handle = 0;           // its BLOCK entity

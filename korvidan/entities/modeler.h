@@ -1,6 +1,7 @@
 #pragma once
 
-// 3DSOLID, REGION and BODY: ACIS modeler data with the wireframe that DWG files store beside it.
+// 3DSOLID, REGION and BODY: ACIS modeler data with the wireframe that DWG files store beside it,
+// and the modeler part of a DWG record as read, which those entities and some objects are made of.
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct AcisWire {
   Vector3 translation;
   Vector3 scale{1, 1, 1};
   std::array<bool, 3> transform_flags{};
+
+  friend bool operator==(const AcisWire&, const AcisWire&) = default;
 };
 
 // A silhouette of a DWG modeler wireframe: a view and the wires seen from it.
@@ -37,6 +40,52 @@ struct AcisSilhouette {
   bool perspective = false;
   bool wires_present = false;
   std::vector<AcisWire> wires;
+
+  friend bool operator==(const AcisSilhouette&, const AcisSilhouette&) = default;
+};
+
+// One entry of the handle list that a DWG modeler record of R2007 on stores after its wireframe.
+struct ModelerHandleEntry {
+  int32_t first_value = 0;
+  int32_t second_value = 0;
+  Handle handle = 0;
+  bool handle_present = false;
+
+  friend bool operator==(const ModelerHandleEntry&, const ModelerHandleEntry&) = default;
+};
+
+// R2013+ values after the handle entries, kept as read.
+struct ModelerTailData {
+  bool flag = false;
+  int32_t first_long = 0;
+  int16_t first_short = 0;
+  int16_t second_short = 0;
+  uint64_t raw_value = 0;
+  int32_t second_long = 0;
+
+  friend bool operator==(const ModelerTailData&, const ModelerTailData&) = default;
+};
+
+// The modeler part of a DWG record as the reader returns it: the ACIS data and the wireframe of
+// REGION, 3DSOLID, BODY and the surfaces, which objects of other kinds (an associative ASM-body
+// parameter) keep whole.
+struct ModelerGeometryData {
+  bool acis_empty = false;
+  uint16_t format_version = 0;  // 1 SAT, 2 SAB; 2 for data-store records; 0 when nothing was read
+  AcisData acis;                // its format_version and flags are filled by the entity conversion
+  bool wireframe_present = false;
+  bool point_present = false;
+  Vector3 point_of_reference;
+  uint32_t isoline_count = 0;
+  bool wires_present = false;
+  std::vector<AcisWire> wires;
+  std::vector<AcisSilhouette> silhouettes;
+  bool end_flag = false;
+  std::vector<ModelerHandleEntry> handle_entries;  // R2007+
+  ModelerTailData tail;                            // R2013+
+  std::optional<AcisData> second_acis;             // surfaces only
+
+  friend bool operator==(const ModelerGeometryData&, const ModelerGeometryData&) = default;
 };
 
 // The record of 3DSOLID; REGION and BODY carry the same record.

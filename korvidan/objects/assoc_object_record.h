@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/acis/acis_data.h"
+#include "korvidan/entities/modeler.h"
 #include "korvidan/entities/name.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/misc_object_record.h"
@@ -372,16 +372,6 @@ struct DimLeaderEntry {
   friend bool operator==(const DimLeaderEntry&, const DimLeaderEntry&) = default;
 };
 
-// The ACIS body of an ASM-body action parameter: the modeler geometry's version and ACIS data and
-// its point of reference (the wireframe is not kept).
-struct AssocAsmBody {
-  uint16_t format_version = 0;
-  AcisData acis;
-  Vector3 point_of_reference;
-
-  friend bool operator==(const AssocAsmBody&, const AssocAsmBody&) = default;
-};
-
 // --- The kinds -----------------------------------------------------------------------------------
 
 // Codes set from the class name, not read: the surface body's class (0..13, as assoc_class_kind
@@ -606,8 +596,8 @@ struct VertexActionParam {
 
 struct AsmBodyActionParam {
   AssocParamRefHeader param;
-  AssocAsmBody body;
-  Handle body_handle = 0;  // modeler version 2 and later
+  ModelerGeometryData body;  // the modeler part whole, as the reader returns it
+  Handle body_handle = 0;    // modeler version 2 and later
 
   friend bool operator==(const AsmBodyActionParam&, const AsmBodyActionParam&) = default;
 };

@@ -36,9 +36,6 @@ struct Dictionary {
   int16_t cloning = 1;      // duplicate-record cloning flag (DXF 281)
   bool hard_owner = false;  // DXF 280 non-zero
 
-  // A DWG dictionary keeps at most this many entries.
-  static constexpr std::size_t kMaxDwgEntries = 100000;
-
   // Handle of the first entry named `name` (ASCII case ignored), or none.
   std::optional<Handle> entry(std::string_view name) const { return find_dictionary_entry(entries, name); }
 

@@ -393,7 +393,7 @@ struct SectionTypeSettings {
 
 struct SectionSettings {
   int32_t section_type = 0;
-  std::vector<SectionTypeSettings> type_settings;  // at most 4
+  std::vector<SectionTypeSettings> type_settings;
   KORVIDAN_RECORD_EQ(SectionSettings);
 };
 

@@ -117,9 +117,8 @@ TEST(NurbsCurve, SamplingPieceCounts) {
        straight(20'000),
        {},
        0.1,
-       1 + 4 * 16'384 + (19'999 - 16'384),
-       "4 points for each of the first 16,384 spans; once 65536 points are held, each further span adds "
-       "its end point only"},
+       1 + 4 * 19'999,
+       "4 points for each of 19,999 spans: no count of points cuts a long curve short"},
   };
   for (const Case& c : cases) {
     const std::optional<NurbsCurve> curve = NurbsCurve::create(c.degree, c.points, c.knots, std::nullopt);

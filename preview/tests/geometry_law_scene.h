@@ -17,7 +17,8 @@
 // - segment widths agree where the segments do;
 // - the text runs agree one by one: characters, position, one height along and one up the glyphs
 //   (reading direction, width factor, slant, height), the layout's anchors and an aligned or fit
-//   text's span;
+//   text's span; a run whose glyphs are flat within their tolerance counts as none, as the preview
+//   draws none for a text seen on edge;
 // - the pictures agree corner by corner.
 // Colours and layers are not compared.
 
@@ -400,14 +401,33 @@ inline bool near2(P2 a, P2 b, double tolerance) {
   return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
 }
 
+// The tolerance of a run's glyph vectors: 1e-9 of the glyphs' size beyond the drawing's own.
+inline double glyph_tolerance(const DrawnRun& r, double strict) {
+  return strict + 1e-9 * std::max(norm(r.along), norm(r.up));
+}
+
+// The runs of a drawing that have a body at the precision of the comparison. A run whose glyphs are
+// flat within their tolerance (no longer along their baseline, or no higher across it, than that)
+// is the limit that the preview draws as nothing, as it draws a text whose plane is seen on edge:
+// it counts as none. Rounding leaves such runs where a map turns a plane on edge but for a few
+// units of the 16th digit.
+inline std::vector<DrawnRun> bodied_runs(const Drawing& d, double strict) {
+  std::vector<DrawnRun> out;
+  for (const DrawnRun& r : d.runs) {
+    const double tolerance = glyph_tolerance(r, strict);
+    const double along = norm(r.along);
+    if (!(along > tolerance) || !(std::fabs(r.along.x * r.up.y - r.along.y * r.up.x) > tolerance * along))
+      continue;
+    out.push_back(r);
+  }
+  return out;
+}
+
 // How two drawings are compared beyond the common rules.
 struct Comparison {
   // The drawings are of straight lines only: their pieces have no sag, and their segments must
   // agree from end to end.
   bool straight = false;
-  // The texts lie in a plane seen on edge in one of the drawings: the preview draws such a text's
-  // glyphs by an estimate that no map of them follows, so only the place of its runs counts.
-  bool texts_on_edge = false;
 };
 
 // Whether two drawings are the same, as the header says. `held` are scene points that both must
@@ -461,20 +481,21 @@ inline ::testing::AssertionResult same_drawing(const Drawing& got, const Drawing
     return r;
   if (auto r = curves_agree(ring_points(want), ring_pieces_of(got), strict, "a wanted ring point"); !r)
     return r;
-  if (got.runs.size() != want.runs.size()) {
+  const std::vector<DrawnRun> got_runs = bodied_runs(got, strict);
+  const std::vector<DrawnRun> want_runs = bodied_runs(want, strict);
+  if (got_runs.size() != want_runs.size()) {
     return ::testing::AssertionFailure()
-           << "text runs: " << got.runs.size() << " drawn, " << want.runs.size() << " wanted";
+           << "text runs: " << got_runs.size() << " drawn, " << want_runs.size() << " wanted";
   }
-  for (std::size_t i = 0; i < got.runs.size(); ++i) {
-    const DrawnRun& g = got.runs[i];
-    const DrawnRun& w = want.runs[i];
-    const double glyph = strict + 1e-9 * std::max({norm(w.along), norm(w.up)});
+  for (std::size_t i = 0; i < got_runs.size(); ++i) {
+    const DrawnRun& g = got_runs[i];
+    const DrawnRun& w = want_runs[i];
+    const double glyph = glyph_tolerance(w, strict);
     if (g.chars != w.chars) return ::testing::AssertionFailure() << "run " << i << ": other characters";
     if (!near2(g.at, w.at, strict)) {
       return ::testing::AssertionFailure()
              << "run " << i << " at " << text_of(g.at) << ", wanted at " << text_of(w.at);
     }
-    if (how.texts_on_edge) continue;
     if (!near2(g.along, w.along, glyph) || !near2(g.up, w.up, glyph)) {
       return ::testing::AssertionFailure()
              << "run " << i << ": glyphs along " << text_of(g.along) << " and up " << text_of(g.up)

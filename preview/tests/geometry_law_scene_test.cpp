@@ -95,6 +95,9 @@ struct Kind {
   std::function<bool(const Matrix4&, Vector3 normal)> cannot_hold;
   std::function<Entity(const Entity& before, const Entity& after, const Matrix4&)> kept;
   bool straight = false;  // drawn with straight lines only
+  // Drawn as text runs alone: nothing where its plane is seen on edge from above, the limit of the
+  // ever thinner texts of the planes nearby; it then holds no drawn point.
+  bool text = false;
   // What the record cannot hold under `transform` alone, the explosion of a reference holds (it
   // reads the document).
   bool explosion_holds = false;
@@ -462,6 +465,7 @@ std::vector<Kind> kinds() {
           t.alignment_point && !(horizontal == 0 && vertical == 0) && horizontal != 3 && horizontal != 5;
       return Sample{Entity(t), {f.world(at_second ? *t.alignment_point : t.insertion_point)}};
     });
+    out.back().text = true;
   };
   text_kind("TEXT", 0, 0, 0);
   text_kind("TEXT centred on its second point, backward", 1, 2, 2);
@@ -491,6 +495,7 @@ std::vector<Kind> kinds() {
         return kept;
       });
   out.back().explosion_holds = true;
+  out.back().text = true;
   add(
       "MTEXT of three lines, attached in the middle",
       [](Document&, Vector3 n) {
@@ -500,6 +505,7 @@ std::vector<Kind> kinds() {
       [](const Entity& before, const Entity&, const Matrix4& m) {
         return Entity(kept_mtext(*before.get_if<korvidan::kind_index(EntityKind::MText)>(), m));
       });
+  out.back().text = true;
   add(
       "MTEXT turned by group 50 alone",
       [](Document&, Vector3 n) {
@@ -509,6 +515,7 @@ std::vector<Kind> kinds() {
       [](const Entity& before, const Entity&, const Matrix4& m) {
         return Entity(kept_mtext(*before.get_if<korvidan::kind_index(EntityKind::MText)>(), m));
       });
+  out.back().text = true;
   add(
       "MTEXT with neither a direction nor an angle",
       [](Document&, Vector3 n) {
@@ -518,6 +525,7 @@ std::vector<Kind> kinds() {
       [](const Entity& before, const Entity&, const Matrix4& m) {
         return Entity(kept_mtext(*before.get_if<korvidan::kind_index(EntityKind::MText)>(), m));
       });
+  out.back().text = true;
   add("SPLINE by control points", [](Document&, Vector3 n) {
     const Frame f = drawn_frame_of(n);
     korvidan::Spline s;
@@ -689,6 +697,7 @@ std::vector<Kind> kinds() {
       const Frame f = drawn_frame_of(n);
       return Sample{holder({a}), {f.world(a.insertion_point)}};
     });
+    out.back().text = true;
   };
   attribute_kind("ATTRIB", 0);
   attribute_kind("ATTRIB aligned", 3);
@@ -714,6 +723,7 @@ std::vector<Kind> kinds() {
         i.attributes[0].mtext = korvidan::Box<korvidan::MText>(kept_mtext(*was.attributes[0].mtext, m));
         return Entity(i);
       });
+  out.back().text = true;
   add("ATTDEF", [](Document&, Vector3 n) {
     korvidan::AttributeDefinition d("TAG", "Prompt", "Default");
     d.insertion_point = {1, 1, 0.7};
@@ -724,6 +734,7 @@ std::vector<Kind> kinds() {
     d.normal = n;
     return Sample{Entity(d), {drawn_frame_of(n).world(d.insertion_point)}};
   });
+  out.back().text = true;
   add(
       "OLE2FRAME with a picture",
       [](Document&, Vector3) {
@@ -849,21 +860,26 @@ Entity block_stand_in(const Entity& e) {
   return holder({a});
 }
 
-// Whether the plane of `normal` is seen on edge, before or after the map.
-bool on_edge(Vector3 normal, const Matrix4& m) {
-  const Vector3 before = drawn_frame_of(normal).n;
-  const Vector3 after = unit(cofactor(m, before));
-  return std::fabs(before.z) < 1e-9 || std::fabs(after.z) < 1e-9;
-}
-
-Comparison comparison(const Kind& kind, Vector3 normal, const Matrix4& m) {
-  return {kind.straight, on_edge(normal, m)};
+Comparison comparison(const Kind& kind) {
+  return {kind.straight};
 }
 
 std::vector<P2> held_in_scene(const std::vector<Vector3>& held, const Matrix4& m) {
   std::vector<P2> out;
   for (Vector3 p : held) out.push_back(seen(m.transform_point(p)));
   return out;
+}
+
+// Whether the plane of `normal` is seen on edge from above once the map has put it in place.
+bool seen_on_edge(Vector3 normal, const Matrix4& m) {
+  return std::fabs(unit(cofactor(m, drawn_frame_of(normal).n)).z) < 1e-9;
+}
+
+// The points a sample of the kind holds in the scene after the map: none for a text that the map
+// puts in a plane seen on edge, which is drawn as nothing.
+std::vector<P2> held_in_scene(const Kind& kind, const Sample& sample, Vector3 normal, const Matrix4& m) {
+  if (kind.text && seen_on_edge(normal, m)) return {};
+  return held_in_scene(sample.held, m);
 }
 
 std::string trace(const Kind& kind, const Plane& plane, const std::string& what) {
@@ -899,7 +915,8 @@ TEST(GeometryLawScene, WhatThePreviewDrawsOfAResultIsTheMapAppliedToWhatItDrewBe
       const Sample before = kind.make(stage.document(), plane.normal);
       stage.set_block("LAW", {block_stand_in(before.entity)});
       const Drawing drawn_before = stage.draw({before.entity});
-      EXPECT_FALSE(drawn_before.empty()) << trace(kind, plane, "drawn before");
+      EXPECT_EQ(drawn_before.empty(), kind.text && seen_on_edge(plane.normal, Matrix4{}))
+          << trace(kind, plane, "drawn before: a text seen on edge draws nothing, anything else something");
       if (dot(plane.normal, plane.normal) == 0) {
         Document probe;
         EXPECT_TRUE(same_drawing(drawn_before, stage.draw({kind.make(probe, {0, 0, 1}).entity})))
@@ -910,16 +927,16 @@ TEST(GeometryLawScene, WhatThePreviewDrawsOfAResultIsTheMapAppliedToWhatItDrewBe
         Entity after = before.entity;
         EXPECT_TRUE(after.as_ops().transform(map.m));
         const Drawing got = stage.draw({after});
-        const std::vector<P2> held = held_in_scene(before.held, map.m);
+        const std::vector<P2> held = held_in_scene(kind, before, plane.normal, map.m);
         if (kind.cannot_hold && kind.cannot_hold(map.m, plane.normal)) {
-          EXPECT_TRUE(same_drawing(got, stage.draw({kind.kept(before.entity, after, map.m)}), held,
-                                   comparison(kind, plane.normal, map.m)))
+          EXPECT_TRUE(
+              same_drawing(got, stage.draw({kind.kept(before.entity, after, map.m)}), held, comparison(kind)))
               << "the record keeps what its row of the limits table says";
           continue;
         }
         const Drawing want =
             seen_flat(map.m) ? mapped(drawn_before, flat_part(map.m)) : stage.draw_through("LAW", map.m);
-        EXPECT_TRUE(same_drawing(got, want, held, comparison(kind, plane.normal, map.m)));
+        EXPECT_TRUE(same_drawing(got, want, held, comparison(kind)));
       }
     }
   }
@@ -971,7 +988,7 @@ TEST(GeometryLawScene, EveryOperationIsDrawnAsTransformByItsMatrix) {
         Entity by_matrix = sample.entity;
         EXPECT_TRUE(by_matrix.as_ops().transform(op.m));
         EXPECT_TRUE(same_drawing(stage.draw({by_operation}), stage.draw({by_matrix}),
-                                 held_in_scene(sample.held, op.m), comparison(kind, plane.normal, op.m)));
+                                 held_in_scene(kind, sample, plane.normal, op.m), comparison(kind)));
       }
     }
   }
@@ -1136,12 +1153,11 @@ TEST(GeometryLawScene, AReferenceIsDrawnAsItsExplosion) {
           EXPECT_TRUE(reference.empty());
         }
         const std::vector<Matrix4> maps_of_cells = cell_maps(placing);
-        Comparison how{kind.straight, false};
+        const Comparison how = comparison(kind);
         std::vector<P2> held;
         for (const Matrix4& m : maps_of_cells) {
-          how.texts_on_edge = how.texts_on_edge || on_edge(plane.normal, m);
           if (!gives_copy) continue;
-          const std::vector<P2> cell_held = held_in_scene(sample.held, m);
+          const std::vector<P2> cell_held = held_in_scene(kind, sample, plane.normal, m);
           held.insert(held.end(), cell_held.begin(), cell_held.end());
         }
         const Drawing exploded = draw_exploded(stage, placing.reference);
@@ -1201,7 +1217,7 @@ TEST(GeometryLawScene, ABlocksBasePointLandsOnItsReferencesInsertionPoint) {
       // An ATTDEF gives no copy in a block.
       const Drawing want =
           sample.entity.kind() == EntityKind::AttributeDefinition ? Drawing{} : mapped(alone, moved);
-      EXPECT_TRUE(same_drawing(in_block, want, {}, comparison(kind, plane.normal, Matrix4{})))
+      EXPECT_TRUE(same_drawing(in_block, want, {}, comparison(kind)))
           << trace(kind, plane, "in a block with a base point");
     }
   }
@@ -1259,7 +1275,7 @@ TEST(GeometryLawScene, AnArcPastAFullTurnIsDrawnAndCountedModuloATurn) {
 // axis by the arbitrary-axis rule, and one that gives neither an angle nor a direction lies along that
 // axis: it is drawn as the MTEXT whose file gives that direction (group 11, in world coordinates), its
 // lines reading along the direction seen from above. In a plane seen on edge too, where the direction
-// is read in the plane's own axes.
+// is read in the plane's own axes: there both draw nothing.
 TEST(GeometryLawScene, AnMTextTurnedByItsAngleAloneIsTurnedInItsOwnPlane) {
   const Vector3 normals[] = {{0, 0, 1},  {0.6, 0, 0.8},  {1.0 / 3, -2.0 / 3, 2.0 / 3},
                              {0, 0, -1}, {0, -0.6, 0.8}, {-0.48, 0.6, 0.64},
@@ -1287,6 +1303,10 @@ TEST(GeometryLawScene, AnMTextTurnedByItsAngleAloneIsTurnedInItsOwnPlane) {
           by_direction, [](korvidan::DxfCodeReader& r) { return korvidan::read_mtext(r); });
       const Drawing by_angle = stage.draw({Entity(mtext_turned_by_angle(n, degrees))});
       EXPECT_TRUE(same_drawing(by_angle, stage.draw({Entity(given)})));
+      if (n.z == 0) {
+        EXPECT_TRUE(by_angle.empty());
+        continue;
+      }
       ASSERT_EQ(by_angle.runs.size(), 2u);
       const P2 along = by_angle.runs[0].along;
       const P2 want = seen(direction);

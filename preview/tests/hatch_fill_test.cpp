@@ -153,6 +153,17 @@ TEST(HatchFill, PatternLines) {
   EXPECT_EQ(dense.builder.scene.segments[1].y1, 1.0);
   EXPECT_EQ(dense.builder.scene.segments[19999].y1, 19999.0);
 
+  // Two rectangles 1e9 apart: the sweep goes from the lines that cross the one to the lines that
+  // cross the other, over the billion empty lines between, upwards and downwards alike: three
+  // pieces each, for a few steps a line drawn.
+  for (const double spacing : {1.0, -1.0}) {
+    Fixture far;
+    hatch_fill(far.builder, Affine2{}, pattern({rect(0, 0, 10, 3), rect(0, 1e9, 10, 1e9 + 3)}, {}, spacing));
+    ASSERT_EQ(far.builder.scene.segments.size(), 6u) << spacing;
+    EXPECT_EQ(far.builder.scene.segments[spacing > 0 ? 5 : 0].y1, 1e9 + 2.5) << spacing;
+    EXPECT_LT(far.builder.meter.used, 1'000u) << spacing << ": the empty lines are not visited";
+  }
+
   // A line through a vertex from one side to the other crosses once there.
   Fixture diamond;
   hatch_fill(diamond.builder, Affine2{}, pattern({polygon({{0, -1}, {1, 0.5}, {0, 2}, {-1, 0.5}})}));

@@ -423,7 +423,7 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
     set_env("ORVANETQ_PERF_LOG", log.string());
     const TextResult<CadTqDocument> scene =
         drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt,
-                      c.read_cut, 0, std::chrono::steady_clock::now(), nullptr);
+                      c.read_cut, std::chrono::steady_clock::now(), nullptr);
     set_env("ORVANETQ_PERF_LOG", "");
     const size_t logged = std::filesystem::exists(log) ? testing::read_file(log).size() : 0;
     std::filesystem::remove(log);

@@ -156,7 +156,7 @@ TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   add(doc, korvidan::Entity(cells));
   add(doc, ole_frame(picture(), 7, 3, 5, 3));
   BuildLimits limits;
-  limits.work = work_allowance(0);
+  limits.work = scene_allowance(limits.budget);
   const BuiltScene built = build_scene(doc, std::nullopt, limits);
   const CadTqDocument& s = built.scene;
   ASSERT_EQ(s.images.placements.size(), 1u);

@@ -257,7 +257,7 @@ TEST(SceneBuilder, TheWorkMeterStopsABuildAndSaysSo) {
   EXPECT_EQ(cut.scene.images.omitted_count, 1u);
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
 
-  limits.work = work_allowance(300);
+  limits.work = scene_allowance(limits.budget);
   const BuiltScene whole = build_scene(doc, std::nullopt, limits);
   EXPECT_FALSE(whole.work_spent);
   EXPECT_GT(whole.work_used, 0u);

@@ -139,9 +139,10 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
       {"long block name", work_drawings::long_block_name_copies(6000, 15), false, 12'000,
        12'000 + 450 * kPerCopy + 10'000},
       // A TEXT of 6,000 characters in 20 x 20 copies far outside the window: converted once in each
-      // of the two builds, each copy its place; not 2,400,000 steps a build.
-      {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 12'000,
-       2 * (6'000 + 400 * kPerTextCopy) + 10'000},
+      // of the two builds (1,500 steps, a step for 4 bytes), each copy at most its place; not
+      // 600,000 steps a build.
+      {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 3'000,
+       2 * (1'500 + 400 * kPerTextCopy) + 10'000},
       // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
       // once in each build, each copy its one line; not 2,400,000 steps a build.
       {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20),
@@ -162,11 +163,12 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
 
 TEST(SceneWork, ALongRunIsChargedByItsLength) {
   // One copy of a TEXT of 20,000 characters, far outside the window: each of the two builds of the
-  // clip rules converts it once, 20,000 steps, which an allowance of 10,000 does not hold (a run
-  // was once a step, whatever its length); an allowance of 100,000 holds both builds.
+  // clip rules converts it once, 5,000 steps (a step for 4 bytes), which an allowance of 8,000 does
+  // not hold for both (a run was once a step, whatever its length); an allowance of 100,000 holds
+  // both builds.
   const std::string one_copy = work_drawings::long_text_copies(20'000, 1, 1);
   BuildLimits limits;
-  limits.work = 10'000;
+  limits.work = 8'000;
   const BuiltScene spent = load(one_copy, limits);
   EXPECT_TRUE(spent.work_spent);
   EXPECT_EQ(spent.scene.images.omitted_count, 1u) << "the cut scene says so";
@@ -265,7 +267,7 @@ std::string cjk_name(uint32_t characters) {
 struct Charged {
   uint64_t steps = 0;   // its work
   uint64_t output = 0;  // the work of what it drew, at the prices of kOutputWork
-  uint64_t growth = 0;  // the most the copies of its growing lists can cost: two steps a byte copied
+  uint64_t growth = 0;  // the most the copies of its growing lists can cost
   uint64_t allocations = 0;
 };
 
@@ -278,12 +280,19 @@ Charged charged(const std::string& drawing) {
   EXPECT_FALSE(built.cut);
   using orvane::preview::kOutputWork;
   const CadTqDocument& s = built.scene;
+  uint64_t units = 0;  // the steps of copying the texts' units, by run
+  for (const CadTqText& t : s.texts)
+    units += (t.text_len + kOutputWork.units_per_step - 1) / kOutputWork.units_per_step;
   return {built.work_used,
           kOutputWork.segment * s.segments.size() + kOutputWork.fill_point * s.fill_points.size() +
-              kOutputWork.text_run * s.texts.size() + kOutputWork.text_unit * s.text_chars.size(),
-          // A list that doubles has copied less than twice what it holds, at two steps a byte.
-          4 * (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
-               2 * s.text_chars.size()),
+              kOutputWork.text_run * s.texts.size() + units,
+          // A list that doubles has copied less than twice what it holds, a step for
+          // kGrowthBytesPerStep bytes, rounded up at each of its growths (a few dozen at most).
+          2 *
+                  (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
+                   2 * s.text_chars.size()) /
+                  orvane::preview::kGrowthBytesPerStep +
+              4 * 64,
           allocations};
 }
 
@@ -501,51 +510,99 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
   }
 }
 
-// Drawings as users draw them, loaded as a file of their size is (work_allowance): each draws
-// whole, says it is whole, and takes less than a tenth of its allowance. The counts are the
-// drawings' own: copies times what a copy draws.
-TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
+// A budget of a two-hundredth of the snapshot budget's caps: a drawing that nearly fills it shows at
+// a small size what one that nearly fills the snapshot budget shows at full size.
+constexpr orvane::preview::SceneBudget kSmallBudget{orvane::preview::kSnapshotSceneBudget.segments / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.texts / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.fill_points / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.bytes / 200};
+
+// What the items of a scene cost in one build at the prices that the allowance is derived from
+// (SceneItemCost): their work, and their room once.
+uint64_t items_cost(const CadTqDocument& s, uint64_t builds) {
+  using namespace orvane::preview;
+  const auto cost = [&](const SceneItemCost& item, uint64_t n) {
+    return (n * (builds * item.work + item.room) + item.items - 1) / item.items;
+  };
+  return cost(kSegmentCost, s.segments.size()) + cost(kTextCost, s.texts.size()) +
+         cost(kTextUnitCost, s.text_chars.size()) + cost(kFillPointCost, s.fill_points.size());
+}
+
+// Drawings as users draw them, loaded as a drawing file is, with the allowance derived from the
+// scene budget (scene_allowance): each draws whole, says it is whole, and takes less than a tenth of
+// its allowance; and, but for a few thousand steps of what a load does once (the count before a
+// build, the blocks compiled, the layers), its builds cost no more than their items at the prices
+// the allowance is derived from, so that the allowance of the caps holds a drawing that fills them.
+// The counts are the drawings' own: copies times what a copy draws, or the pieces of the hatch's
+// geometry.
+TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
+  constexpr uint64_t kOnce = 20'000;
   const struct {
     const char* what;
     std::string drawing;
     std::size_t segments;
+    std::size_t texts;
     std::size_t fills;
     std::size_t fill_points;
     double min_x;          // of the scene's extents
+    uint64_t builds;       // the builds of its load; 0: what its copies cost is not their items
     uint32_t omitted = 0;  // pictures left out
     std::size_t messages = 0;
+    orvane::preview::SceneBudget budget = orvane::preview::kSnapshotSceneBudget;
   } rows[] = {
       // 100 x 100 copies of a block of 10 LINEs at x >= 5,001, past header extents (0, 0) to (100,
       // 100): the two clipped builds take every copy back, and the third, without a window, draws
       // them all; what the first two made and took back holds no room the third needs.
-      {"an array past its extents", work_drawings::array_beyond_extents(10, 100), 100'000, 0, 0, 5001},
+      {"an array past its extents", work_drawings::array_beyond_extents(10, 100), 100'000, 0, 0, 0, 5001, 3},
       // 120 x 120 copies of a filled hole: a circle of 64 pieces, a ring of 65 points and its
       // separator. Fill points are charged like segments, and draw like them.
-      {"an array of filled holes", work_drawings::filled_hole_array(120), 0, 14'400, 14'400 * 66, -0.4},
+      {"an array of filled holes", work_drawings::filled_hole_array(120), 0, 0, 14'400, 14'400 * 66, -0.4, 1},
       // 10,000 references of a block of 200 LINEs: 2,000,000 copies, no count of them cuts.
       {"references of a block of lines", work_drawings::line_block_references(200, 10'000), 2'000'000, 0, 0,
-       0},
+       0, 0, 1},
       // A floor of 5,000 x 5,000 under dashes of 10 and gaps of 10 on lines 10 apart: 500 lines (at 5,
       // 15, ..., 4,995) of 250 dashes (from 0, 20, ..., 4,980), 125,000 pieces of one hatch, where
       // the first 32,768 once stood for them all.
-      {"a dashed hatch over a floor", work_drawings::dashed_hatch_floor(5000, 10, 10), 125'000, 0, 0, 0},
+      {"a dashed hatch over a floor", work_drawings::dashed_hatch_floor(5000, 10, 10), 125'000, 0, 0, 0, 0,
+       1},
       // A slab of 30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart, one through the
       // corner at the origin: the lines k from -6,681 to 6,681 lie within the half diagonal, 21,213.2
       // (6,681 x 3.175 = 21,212.175; 6,682 x 3.175 = 21,215.35), 13,363 of one family, where every
       // second one once stood for them.
-      {"a line hatch over a slab", work_drawings::diagonal_hatch_slab(30'000, 3.175), 13'363, 0, 0, 0},
+      {"a line hatch over a slab", work_drawings::diagonal_hatch_slab(30'000, 3.175), 13'363, 0, 0, 0, 0, 1},
       // 316 x 316 copies of a picture that cannot be shown, one record: every copy is left out and
       // counted, and the record's line is said once.
-      {"an array of a picture that cannot be shown", work_drawings::frame_array(316), 0, 0, 0, 0, 99'856, 1},
+      {"an array of a picture that cannot be shown", work_drawings::frame_array(316), 0, 0, 0, 0, 0, 0,
+       99'856, 1},
+      // A MINSERT of 99 x 99 cells of a block of one TEXT, a file of some 200 bytes, under a budget
+      // of a two-hundredth of the snapshot budget's caps: 9,801 texts of its 10,000, as 1,400 x 1,400
+      // cells give 1,960,000 of the snapshot budget's 2,000,000, which the allowance once stopped at
+      // 1,493,973.
+      {"an array of texts", work_drawings::text_array(99), 0, 9'801, 0, 0, 0, 1, 0, 0, kSmallBudget},
+      // Bricks of 32 x 10 over a band of 16,000 x 890, under a budget of a two-hundredth of the
+      // snapshot budget's caps (50,000 segments): 89 courses (at y = 2.5, 12.5, ..., 882.5), and
+      // 1,000 joints (at x = 8, 24, ..., 15,992) of 45 dashes each, 45,089 pieces that the count
+      // before the build does not foresee, so that the segment list grows as they come; where the
+      // copies of its growth were charged again and again (twice what it holds), a band that nearly
+      // fills the budget, as 400,000 x 7,000 fills the snapshot budget's, was cut.
+      {"a brick hatch over a long band", work_drawings::brick_hatch_band(16'000, 890, 2, 0), 45'089, 0, 0, 0,
+       0, 1, 0, 0, kSmallBudget},
+      // A user-defined hatch over two triangles 1 wide and 2,048 high, 2e9 apart: 2,048 lines cross
+      // each, one piece each, 4,096 pieces; the two billion empty lines between are not visited.
+      // The same 1e3 apart.
+      {"a hatch over two triangles 2e9 apart", work_drawings::far_triangles_hatch(1e9), 4'096, 0, 0, 0, 0, 1},
+      {"a hatch over two triangles 2e3 apart", work_drawings::far_triangles_hatch(1e3), 4'096, 0, 0, 0, 0, 1},
   };
   for (const auto& row : rows) {
     BuildLimits limits;
-    limits.work = orvane::preview::work_allowance(row.drawing.size());
+    limits.budget = row.budget;
+    limits.work = orvane::preview::scene_allowance(row.budget);
     const BuiltScene built = load(row.drawing, limits);
     EXPECT_EQ(built.scene.segments.size(), row.segments) << row.what;
+    EXPECT_EQ(built.scene.texts.size(), row.texts) << row.what;
     EXPECT_EQ(built.scene.fills.size(), row.fills) << row.what;
     EXPECT_EQ(built.scene.fill_points.size(), row.fill_points) << row.what;
-    if (row.segments + row.fills > 0) {
+    if (row.segments + row.texts + row.fills > 0) {
       EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-9) << row.what;
     }
     EXPECT_FALSE(built.cut) << row.what;
@@ -553,36 +610,202 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
     EXPECT_EQ(built.scene.images.omitted_count, row.omitted) << row.what;
     EXPECT_EQ(built.image_messages.size(), row.messages) << row.what;
     EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
+    if (row.builds > 0) {
+      EXPECT_LE(built.work_used + built.room, items_cost(built.scene, row.builds) + kOnce) << row.what;
+    }
   }
 }
 
 // What a clipped build takes back holds no room: the first build of the array past its extents,
 // clipped to the extents grown by 3 %, keeps nothing but its layer "0", and holds the room of that
-// layer and the one unit of its name alone, whatever the 100,000 copies it made and took back.
+// layer and the one unit of its name alone, whatever copies it made and took back. It made the first
+// (which carried the drawn extents past the window's right side, at x = 5,001.9) and passed the
+// 9,999 others over, all of them out of sight (at x = 5,002 to 5,100.9).
 TEST(SceneWork, OutputTakenBackHoldsNoRoom) {
   const korvidan::Document document = read(work_drawings::array_beyond_extents(10, 100));
   const BuiltScene clipped =
       orvane::preview::build_scene(document, orvane::preview::ClipWindow{-3, -3, 103, 103});
   EXPECT_TRUE(clipped.scene.segments.empty());
-  EXPECT_GT(clipped.drawn_extents.max_x, 5100.0) << "the copies were made";
+  EXPECT_EQ(clipped.drawn_extents.max_x, 5001.9) << "the first copy was made, the others passed over";
   using orvane::preview::kOutputMemory;
-  EXPECT_EQ(clipped.room, (kOutputMemory.layer + kOutputMemory.unit) * orvane::preview::kRoomStepsPerByte);
+  EXPECT_EQ(clipped.room, orvane::preview::room_steps(kOutputMemory.layer + kOutputMemory.unit));
+}
+
+// A block "B" holding what `content` writes, placed by a MINSERT of `cells` cells in one row from
+// (10.5, 0), 1 apart; built once, clipped to (0, -10) to (10, 10). Each cell's copy lies
+// right of the window by what it holds at its insertion point and beyond: only what the content
+// reaches out to the left brings it into the window.
+constexpr orvane::preview::ClipWindow kRightOfCopies{0, -10, 10, 10};
+std::string copies_right_of_window(const BlockContent& content, uint32_t cells) {
+  orvane::testing::DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "C").add_int(70, 0).add_point(10, 0, 0).add(3, "C");
+  dxf.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, -4, 0);
+  dxf.add(0, "ENDBLK").add(8, "0");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "B").add_int(70, 0).add_point(10, 0, 0).add(3, "B");
+  content(dxf, 0);
+  dxf.add(0, "ENDBLK").add(8, "0").end_section();
+  dxf.section("ENTITIES").add(0, "INSERT").add(8, "0").add(2, "B").add_point(10, 10.5, 0);
+  dxf.add_int(70, cells).add_int(71, 1).add_real(44, 1).add_real(45, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+// Copies of a block that no cell brings near the clip window are passed over before they are drawn:
+// the build draws what the cells that reach the window draw, exactly, and no more. Each row's block
+// reaches out to the left of its insertion point by what its geometry sweeps out beyond its stored
+// points (an arc's bulge, a circle's or an ellipse's side, a spline's hull, a text's box, a nested
+// block, a hatch's boundary): its cells at x = 10.5, 11.5, ... reach the window up to the row's
+// count, and every copy of those keeps all it draws (its pieces, texts or fill points). Copies whose
+// stored points alone would be taken for what they draw would all be passed over after the first.
+TEST(SceneWork, CopiesOutOfSightArePassedOverAndNoOthers) {
+  const struct {
+    const char* what;
+    BlockContent content;
+    std::size_t reaching;   // the cells that reach the window
+    std::size_t segments;   // of each such copy
+    std::size_t texts = 0;  // of each such copy
+    std::size_t fill_points = 0;
+  } rows[] = {
+      // From (0, 4) to (0, 0) with bulge 1: a half turn counterclockwise, through (-2, 2): 24 pieces.
+      {"a bulged polyline",
+       [](auto& d, uint32_t) {
+         d.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 2).add_int(70, 0);
+         d.add_point(10, 0, 4, 0, true).add_real(42, 1).add_point(10, 0, 0, 0, true);
+       },
+       2, 24},
+      // Centre (0, 2), radius 2, from 90 to 270 degrees: 24 pieces out to x = -2.
+      {"an arc",
+       [](auto& d, uint32_t) {
+         d.add(0, "ARC").add(8, "0").add_point(10, 0, 2).add_real(40, 2).add_real(50, 90).add_real(51, 270);
+       },
+       2, 24},
+      // A circle of a block takes the 48 pieces of a full ellipse.
+      {"a circle",
+       [](auto& d, uint32_t) { d.add(0, "CIRCLE").add(8, "0").add_point(10, 0, 2).add_real(40, 2); }, 2, 48},
+      // Major axis (0, 2), ratio 1: its minor axis (-2, 0) reaches x = -2; 48 pieces.
+      {"an ellipse",
+       [](auto& d, uint32_t) {
+         d.add(0, "ELLIPSE").add(8, "0").add_point(10, 0, 2).add_point(11, 0, 2).add_real(40, 1);
+         d.add_real(41, 0).add_real(42, 6.283185307179586);
+       },
+       2, 48},
+      // A TEXT "abc" of height 1 at (2, 0): its box for the clip test reaches (3 + 2) heights either
+      // way, to x = -3: the cells at 10.5, 11.5 and 12.5 reach the window.
+      {"a text",
+       [](auto& d, uint32_t) {
+         d.add(0, "TEXT").add(8, "0").add_point(10, 2, 0).add_real(40, 1).add(1, "abc");
+       },
+       3, 0, 1},
+      // An MTEXT of two lines "ab" and "cd", height 1, attached top left at (2, 0): its lines are
+      // placed at (2, -1) and 5/3 lower, each reaching (2 + 2) heights either way, to x = -2.
+      {"a two-line MTEXT",
+       [](auto& d, uint32_t) {
+         d.add(0, "MTEXT").add(8, "0").add_point(10, 2, 0).add_real(40, 1).add_int(71, 1).add(1, "ab\\Pcd");
+       },
+       2, 0, 2},
+      // A reference at (2, 0) of block "C", a LINE from (0, 0) to (-4, 0): it reaches x = -2.
+      {"a nested block",
+       [](auto& d, uint32_t) { d.add(0, "INSERT").add(8, "0").add(2, "C").add_point(10, 2, 0); }, 2, 1},
+      // A solid triangle (0, 0), (-2, 1), (0, 2): its ring of 3 points, closed (4), and a separator.
+      {"a solid hatch",
+       [](auto& d, uint32_t) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+         d.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1);
+         d.add_int(93, 3);
+         for (const auto& [x, y] : {std::pair{0, 0}, {-2, 1}, {0, 2}}) d.add_point(10, x, y, 0, true);
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+       },
+       2, 0, 0, 5},
+  };
+  for (const auto& row : rows) {
+    const korvidan::Document document = read(copies_right_of_window(row.content, 20));
+    const BuiltScene built = orvane::preview::build_scene(document, kRightOfCopies);
+    EXPECT_EQ(built.scene.segments.size(), row.reaching * row.segments) << row.what;
+    EXPECT_EQ(built.scene.texts.size(), row.reaching * row.texts) << row.what;
+    EXPECT_EQ(built.scene.fill_points.size(), row.reaching * row.fill_points) << row.what;
+    EXPECT_FALSE(built.cut) << row.what;
+  }
+
+  // A spline of degree 2 through the control points (0, 0), (-4, 2), (0, 4): its middle, at x = -2,
+  // brings the cells at 10.5 and 11.5 into the window, each copy sampled alike.
+  const BlockContent spline = [](auto& d, uint32_t) {
+    d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 2).add_int(72, 6).add_int(73, 3);
+    for (const double k : {0, 0, 0, 1, 1, 1}) d.add_real(40, k);
+    for (const auto& [x, y] : {std::pair{0, 0}, {-4, 2}, {0, 4}}) d.add_point(10, x, y);
+  };
+  const BuiltScene one =
+      orvane::preview::build_scene(read(copies_right_of_window(spline, 1)), kRightOfCopies);
+  const BuiltScene twenty =
+      orvane::preview::build_scene(read(copies_right_of_window(spline, 20)), kRightOfCopies);
+  ASSERT_GT(one.scene.segments.size(), 0u);
+  EXPECT_EQ(twenty.scene.segments.size(), 2 * one.scene.segments.size());
+  EXPECT_NEAR(twenty.scene.extents.min_x, 8.5, 1e-9);
+
+  // 10,000 copies of a block of 100 quarter arcs on a layer the table does not hold, all far right
+  // of the window and reaching far above it (but not below: they rise from y = 1): the first copy is
+  // drawn (placing the layer among the scene's, as every copy would, and carrying the drawn extents
+  // past the window's right and upper sides) and taken back, the other 9,999 passed over, each at
+  // the steps of placing its cell and asking (kCellWork, kSightWork): far less than the 400 steps
+  // of drawing the arcs of one copy (kEntityWork each) would cost them. The first copy's arcs cost
+  // less than 400 steps each (12 pieces, their clip test and their taking back).
+  const BlockContent arcs = [](auto& d, uint32_t) {
+    for (int i = 0; i < 100; ++i) {
+      d.add(0, "ARC")
+          .add(8, "ARCS")
+          .add_point(10, 100, 1)
+          .add_real(40, 1 + i)
+          .add_real(50, 0)
+          .add_real(51, 90);
+    }
+  };
+  const BuiltScene far =
+      orvane::preview::build_scene(read(copies_right_of_window(arcs, 10'000)), kRightOfCopies);
+  EXPECT_TRUE(far.scene.segments.empty());
+  EXPECT_THAT(layer_names(far.scene), ::testing::Contains("ARCS"));
+  using orvane::preview::kCellWork;
+  using orvane::preview::kSightWork;
+  EXPECT_LT(far.work_used, 9'999u * 100 * orvane::preview::kEntityWork);
+  EXPECT_LE(far.work_used, 9'999u * (kCellWork + kSightWork) + 100 * 400)
+      << "the steps of a cell a copy passed over";
 }
 
 // A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
 // 100-line MTEXT and a filled circle reaching past its extents: 9.9 million segments, 2 million
 // texts and 14.7 million fill points in each of the two builds of the clip rules): its load stops
-// where the allowance is spent, no build follows, and the scene says it was cut. Here at an
-// allowance of 20 million steps.
+// where the allowance is spent, no build follows, and the scene says it was cut; its work and room
+// together are the allowance, never more. Here at an allowance of 20 million steps, and of 50 and
+// 2,000, which the first build spends early.
 TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
+  for (const uint64_t allowance : {uint64_t{50}, uint64_t{2'000}, uint64_t{20'000'000}}) {
+    BuildLimits limits;
+    limits.work = allowance;
+    const BuiltScene built = load(work_drawings::mixed_arrays({}), limits);
+    EXPECT_TRUE(built.work_spent) << allowance;
+    EXPECT_TRUE(built.cut) << allowance;
+    EXPECT_EQ(built.work_used + built.room, limits.work) << allowance;
+    EXPECT_TRUE(built.scene.budget_cut) << allowance;
+    EXPECT_GE(built.scene.images.omitted_count, 1u) << allowance;
+  }
+  // 10,000 LINEs far right of the header extents (0, 0) to (10, 10): the first build draws them and
+  // takes them back, and the count before the second (whose window gives the right margin up)
+  // spends what the first left, 5,000 steps, a step a LINE; the second build's layer then takes no
+  // room, as no output does once the meter is spent.
+  orvane::testing::DxfBuilder dxf;
+  dxf.section("HEADER").add(9, "$EXTMIN").add_point(10, 0, 0, 0).add(9, "$EXTMAX").add_point(10, 10, 10, 0);
+  dxf.end_section().section("ENTITIES");
+  for (int i = 0; i < 10'000; ++i)
+    dxf.add(0, "LINE").add(8, "0").add_point(10, 1000 + i, 1).add_point(11, 1001 + i, 1);
+  dxf.end_section().eof();
+  const korvidan::Document document = read(dxf.text());
+  const BuiltScene first =
+      orvane::preview::build_scene(document, orvane::preview::ClipWindow{-0.3, -0.3, 10.3, 10.3});
   BuildLimits limits;
-  limits.work = 20'000'000;
-  const BuiltScene built = load(work_drawings::mixed_arrays({}), limits);
+  limits.work = first.work_used + 5'000;
+  const BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   EXPECT_TRUE(built.work_spent);
-  EXPECT_TRUE(built.cut);
   EXPECT_EQ(built.work_used + built.room, limits.work);
   EXPECT_TRUE(built.scene.budget_cut);
-  EXPECT_EQ(built.scene.images.omitted_count, 1u);
 }
 
 // The direct load's budget (the 32-bit build's) cuts a drawing of 1,200,000 segments (6,000
@@ -591,28 +814,29 @@ TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
 TEST(SceneWork, TheDirectLoadsBudgetCutsAndSaysSo) {
   const std::string drawing = work_drawings::polyline_block_references(20, 6'000);
   BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(drawing.size());
   limits.budget = orvane::preview::kDirectLoadSceneBudget;
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const BuiltScene direct = load(drawing, limits);
   EXPECT_EQ(direct.scene.segments.size(), 1'000'000u);
   EXPECT_TRUE(direct.cut);
   EXPECT_TRUE(direct.scene.budget_cut);
   EXPECT_EQ(direct.scene.images.omitted_count, 1u);
   limits.budget = orvane::preview::kSnapshotSceneBudget;
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const BuiltScene whole = load(drawing, limits);
   EXPECT_EQ(whole.scene.segments.size(), 1'200'000u);
   EXPECT_FALSE(whole.scene.budget_cut);
 }
 
 TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
-  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the least allowance, a
-  // million steps, that of a file of 2.5 KB (the size such a drawing can take): the solve (a band of
-  // 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least), once
-  // for all copies, take far less time than a million of the meter's steps, and every copy draws
-  // them.
+  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the allowance of a budget
+  // of a two-hundredth of the snapshot budget's caps, its pictures' part left out: the solve (a band
+  // of 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least),
+  // once for all copies, fit it, and every copy draws them.
   const std::string drawing = work_drawings::high_degree_fit_spline_copies(200, 10);
   BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(2'500);
+  limits.budget = kSmallBudget;
+  limits.work = orvane::preview::scene_output_allowance(limits.budget);
   const BuiltScene built = load(drawing, limits);
   EXPECT_FALSE(built.work_spent);
   EXPECT_EQ(built.scene.images.omitted_count, 0u);

@@ -394,26 +394,76 @@ TEST(TextEmission, TheLinesOfMultiLineAttributesInCopiesAreTheirOwn) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run_text(f.builder, i), want[i]) << "run " << i;
 }
 
-// A map that squeezes a text to nothing along its baseline (an x scale of 1e-10 or 0) leaves it out:
-// a width factor a layout cannot tell from 0 would be drawn at full width, and its box would widen
-// the extents by a line that is not there. Squeezed across, a text still shows as a line of it.
-TEST(TextEmission, ATextSqueezedToNothingDrawsNothing) {
-  korvidan::Text text = text_with(0, 0, false);
-  korvidan::MText mtext;
-  mtext.contents = "two\\Plines";
-  korvidan::Attribute attribute("T", "value");
-  for (const Affine2 map : {Affine2{1e-10, 0, 0, 1, 0, 0}, Affine2{0, 0, 0, 1, 0, 0}}) {
+// A text flattened to a line draws nothing: squeezed along its baseline (an x scale of 1e-10 or 0),
+// across it (a y scale of 0), or in a plane seen on edge from above (normal (0, 1, 0) or (1, 0, 0)).
+// That is the limit of the planes nearby: at normal (0, 1, 1e-9) the same texts run along their
+// baseline's image at full length but 1e-9 of their height high, and an MTEXT's lines stand 1e-9 of
+// their pitch apart. A width factor that a layout cannot tell from 0 would be drawn at full width, a
+// text on edge at full height would show a body that no plane nearby shows, and either one's box
+// would widen the extents by a line that is not there.
+TEST(TextEmission, ATextFlattenedToALineDrawsNothing) {
+  constexpr double e = 1e-9;
+  struct Run {
+    korvidan::Vector2 at, along, up;
+  };
+  // A TEXT and an ATTRIB at (1, 2) of their plane and an MTEXT at (1, 2, 0), each 2 high, rotation 0;
+  // the MTEXT attached top left, of two lines.
+  struct Row {
+    const char* why;
+    Affine2 map;
+    korvidan::Vector3 normal;
+    std::vector<Run> text;   // the TEXT's run, and the ATTRIB's
+    std::vector<Run> mtext;  // the MTEXT's runs
+  } rows[] = {
+      {"squeezed along x to 1e-10", Affine2{1e-10, 0, 0, 1, 0, 0}, {0, 0, 1}, {}, {}},
+      {"squeezed along x to nothing", Affine2{0, 0, 0, 1, 0, 0}, {0, 0, 1}, {}, {}},
+      {"squeezed across, y to nothing", Affine2{1, 0, 0, 0, 0, 0}, {0, 0, 1}, {}, {}},
+      {"on edge: normal (0, 1, 0)", Affine2{}, {0, 1, 0}, {}, {}},
+      {"on edge: normal (1, 0, 0)", Affine2{}, {1, 0, 0}, {}, {}},
+      // Plane x axis (-1, 0, 0), y axis (0, -1e-9, 1): the TEXT reads along -x; the MTEXT's x axis,
+      // seen from above at angle 0, is world x, its up axis (0, 1e-9, -1), its first baseline one
+      // height below its insertion point and the second one pitch (10/3) further.
+      {"nearby: normal (0, 1, 1e-9)",
+       Affine2{},
+       {0, 1, e},
+       {{{-1, -2 * e}, {-2, 0}, {0, -2 * e}}},
+       {{{1, 2 - 2 * e}, {2, 0}, {0, 2 * e}}, {{1, 2 - (2 + 10.0 / 3) * e}, {2, 0}, {0, 2 * e}}}},
+  };
+  for (const Row& row : rows) {
     Fixture f;
-    emit_text_layout(f.builder, map, text);
-    emit_mtext(f.builder, map, mtext);
-    emit_attribute_text(f.builder, map, attribute);
-    EXPECT_TRUE(f.builder.scene.texts.empty()) << map.a;
-    EXPECT_EQ(f.builder.kept_extents, SceneBox{}) << map.a;
+    korvidan::Text text = text_with(0, 0, false);
+    text.height = 2;
+    text.normal = row.normal;
+    korvidan::Attribute attribute("T", "value");
+    attribute.insertion_point = text.insertion_point;
+    attribute.height = 2;
+    attribute.normal = row.normal;
+    korvidan::MText mtext;
+    mtext.contents = "two\\Plines";
+    mtext.insertion_point = {1, 2, 0};
+    mtext.height = 2;
+    mtext.normal = row.normal;
+    emit_text_layout(f.builder, row.map, text);
+    emit_attribute_text(f.builder, row.map, attribute);
+    emit_mtext(f.builder, row.map, mtext);
+    std::vector<Run> want = row.text;
+    want.insert(want.end(), row.text.begin(), row.text.end());
+    want.insert(want.end(), row.mtext.begin(), row.mtext.end());
+    ASSERT_EQ(f.builder.scene.texts.size(), want.size()) << row.why;
+    if (want.empty()) {
+      EXPECT_EQ(f.builder.kept_extents, SceneBox{}) << row.why;
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const CadTqText& t = f.builder.scene.texts[i];
+      const testing::GlyphVectors g = glyphs_of(f.builder, i);
+      EXPECT_NEAR(t.x, want[i].at.x, 1e-12) << row.why << ", run " << i;
+      EXPECT_NEAR(t.y, want[i].at.y, 1e-12) << row.why << ", run " << i;
+      EXPECT_NEAR(g.along_x, want[i].along.x, 1e-12) << row.why << ", run " << i;
+      EXPECT_NEAR(g.along_y, want[i].along.y, 1e-12) << row.why << ", run " << i;
+      EXPECT_NEAR(g.up_x, want[i].up.x, 1e-12) << row.why << ", run " << i;
+      EXPECT_NEAR(g.up_y, want[i].up.y, 1e-12) << row.why << ", run " << i;
+    }
   }
-  Fixture across;
-  emit_text_layout(across.builder, Affine2{1, 0, 0, 0, 0, 0}, text);
-  ASSERT_EQ(across.builder.scene.texts.size(), 1u);
-  EXPECT_EQ(across.builder.scene.texts[0].height, 1.0);
 }
 
 // The characters of run i, as UTF-8.

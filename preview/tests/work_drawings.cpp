@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "korvidan/geometry/vector.h"
 #include "testing/dxf_builder.h"
@@ -75,7 +76,8 @@ std::string overflowing(const uint32_t (&fans)[3], Content content) {
   const char* names[] = {"L0", "L1", "L2", "L3"};
   for (int level = 1; level <= 3; ++level) {
     begin_block(dxf, names[level]);
-    for (uint32_t i = 0; i < fans[level - 1]; ++i) insert(dxf, "0", names[level - 1], i, 0, level < 3 ? 1e200 : 1);
+    for (uint32_t i = 0; i < fans[level - 1]; ++i)
+      insert(dxf, "0", names[level - 1], i, 0, level < 3 ? 1e200 : 1);
     end_block(dxf);
   }
   begin_block(dxf, "X");
@@ -471,6 +473,139 @@ std::string frame_array(uint32_t side) {
   insert(dxf, "0", "F", 0, 0, 1, side, side, 1);
   dxf.end_section().eof();
   return dxf.text();
+}
+
+std::string text_array(uint32_t side, uint32_t characters) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "T");
+  dxf.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(characters, 'x'));
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "T", 0, 0, 1, side, side, 2);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+namespace {
+
+// The header of a pattern HATCH of `paths` boundary paths in the model space, which `boundary`
+// writes, and its families: each a line at `degrees` through the base point, the offset between
+// lines, and the dash list (none: continuous).
+struct PatternFamily {
+  double degrees;
+  korvidan::Vector2 base;
+  korvidan::Vector2 offset;
+  std::vector<double> dashes;
+};
+
+template <class Boundary>
+std::string pattern_hatch(const char* name, int pattern_type, uint32_t paths, Boundary boundary,
+                          const std::vector<PatternFamily>& families) {
+  DxfBuilder dxf;
+  dxf.section("ENTITIES");
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, name);
+  dxf.add_int(70, 0).add_int(71, 0).add_int(91, paths);
+  boundary(dxf);
+  dxf.add_int(75, 0).add_int(76, pattern_type).add_real(52, 0).add_real(41, 1).add_int(77, 0);
+  dxf.add_int(78, static_cast<int>(families.size()));
+  for (const PatternFamily& f : families) {
+    dxf.add_real(53, f.degrees).add_real(43, f.base.x).add_real(44, f.base.y);
+    dxf.add_real(45, f.offset.x).add_real(46, f.offset.y).add_int(79, static_cast<int>(f.dashes.size()));
+    for (const double dash : f.dashes) dxf.add_real(49, dash);
+  }
+  dxf.add_int(98, 0);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+// One polyline boundary path of the points, closed.
+void polygon_path(DxfBuilder& dxf, std::initializer_list<korvidan::Vector2> points) {
+  dxf.add_int(92, 2).add_int(72, 0).add_int(73, 1).add_int(93, static_cast<int>(points.size()));
+  for (const korvidan::Vector2 p : points) dxf.add_point(10, p.x, p.y, 0, true);
+  dxf.add_int(97, 0);
+}
+
+// The point turned by the angle (cosine c, sine s) about the origin.
+korvidan::Vector2 turned(korvidan::Vector2 p, double c, double s) {
+  return {c * p.x - s * p.y, s * p.x + c * p.y};
+}
+
+}  // namespace
+
+std::string brick_hatch_band(double length, double height, double scale, double degrees) {
+  const double r = degrees * 3.141592653589793 / 180;
+  const double c = degrees == 0 ? 1 : std::cos(r);
+  const double s = degrees == 0 ? 0 : std::sin(r);
+  const double course = 5 * scale;
+  const double brick = 16 * scale;
+  const std::vector<PatternFamily> families = {
+      {degrees, turned({brick / 4, course / 4}, c, s), turned({0, course}, c, s), {}},
+      {degrees + 90,
+       turned({brick / 4, course / 4}, c, s),
+       turned({brick / 2, course}, c, s),
+       {course, -course}},
+  };
+  return pattern_hatch(
+      "BRICKS", 1, 1,
+      [&](DxfBuilder& dxf) {
+        polygon_path(dxf, {{0, 0}, {length, 0}, {length, height}, {0, height}});
+      },
+      families);
+}
+
+std::string far_triangles_hatch(double reach) {
+  return pattern_hatch("_USER", 0, 2,
+                       [&](DxfBuilder& dxf) {
+                         polygon_path(dxf, {{0, -reach - 2048}, {1, -reach - 2048}, {0, -reach}});
+                         polygon_path(dxf, {{0, reach}, {1, reach}, {0, reach + 2048}});
+                       },
+                       {{0, {0, 0}, {0, 1}, {}}});
+}
+
+std::string line_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "L");
+  line(dxf, "0", 0, 0, 0.5, 0.5);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "L", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string triangle_fill_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "F");
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+  dxf.add_int(70, 1).add_int(71, 0).add_int(91, 1);
+  polygon_path(dxf, {{0, 0}, {0.5, 0}, {0, 0.5}});
+  dxf.add_int(75, 0).add_int(76, 1).add_int(98, 0);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "F", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t references) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "A");
+  line(dxf, "0", 0, 0, 0.001, 0);
+  for (uint32_t i = 0; i < arcs; ++i) {
+    dxf.add(0, "ARC").add(8, "0").add_point(10, 1e6, 1e6, 0).add_real(40, 1 + 0.37 * i);
+    dxf.add_real(50, 0).add_real(51, 10 + 0.3 * (i % 1000));
+  }
+  end_block(dxf);
+  begin_block(dxf, "B");
+  for (uint32_t i = 0; i < placements; ++i) insert(dxf, "0", "A", 0.001 * i, 0);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    for (uint32_t i = 0; i < references; ++i) insert(d, "0", "B", 1 + 0.01 * i, 2);
+  });
 }
 
 }  // namespace work_drawings

@@ -121,4 +121,39 @@ std::string diagonal_hatch_slab(double side, double spacing);
 // by a MINSERT of side x side cells 1 apart; no header extents.
 std::string frame_array(uint32_t side);
 
+// The drawings of the scene's caps: small files whose output reaches what the scene holds, without
+// header extents (one build). Each must draw whole below the caps.
+//
+// A block holding one TEXT of `characters` letters "x" of height 1, placed by a MINSERT of side x
+// side cells 2 apart: side^2 texts from a file of some 200 bytes.
+std::string text_array(uint32_t side, uint32_t characters = 1);
+// A block holding one LINE, placed by a MINSERT of side x side cells 1 apart: side^2 segments, each
+// the copy of a block (the densest way a file makes segments).
+std::string line_array(uint32_t side);
+// A block holding one solid HATCH of a triangle (a ring of 3 points, closed, and its separator: 5 fill
+// points), placed by a MINSERT of side x side cells 1 apart.
+std::string triangle_fill_array(uint32_t side);
+
+// Work that keeps next to nothing, which no box of a block can pass over: a block "A" of a LINE
+// 0.001 long at its origin and `arcs` ARCs about (1e6, 1e6), placed `placements` times 0.001 apart in
+// block "B", which the model space references `references` times inside the header extents. Every
+// copy keeps its LINE, and draws its arcs far outside the window, where the clip test takes them
+// back one by one.
+std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t references);
+// A pattern HATCH of bricks over the band of length x height from the origin, the pattern turned by
+// `degrees` about the origin: bricks of 16 x 5 at the scale, courses of continuous lines 5 apart
+// through (4, 1.25), joints of dashes 5 long with gaps as long on lines 8 apart across the courses,
+// each line's dashes a course further along than the last's (all times the scale). Unturned, with
+// the length a multiple of 8 scale and the height an odd multiple of 5 scale, the courses are the
+// lines at y = (1.25 + 5k) scale, height / (5 scale) of them, and the joints the lines at x = (4 +
+// 8k) scale, length / (8 scale) of them, each of (height / (5 scale) + 1) / 2 dashes. The count
+// before the build foresees no hatch piece.
+std::string brick_hatch_band(double length, double height, double scale, double degrees);
+// A user-defined HATCH of one family of horizontal lines 1 apart through the origin, over two
+// triangles 1 wide and 2,048 high (two boundary paths): one from y = -reach - 2048 up to its apex
+// at y = -reach, the other from y = reach up to its apex at y = reach + 2048. Each line at an integer
+// y from a triangle's base to below its apex crosses it once: 2,048 pieces a triangle, 4,096 in
+// all, whatever the reach (an integer); between the triangles lie 2 reach empty lines.
+std::string far_triangles_hatch(double reach);
+
 }  // namespace work_drawings

@@ -70,7 +70,9 @@ class PhaseTimes {
 // list element of a few bits may take a hundred bytes, so only what the read holds bounds what it
 // costs, never the size of the file: a file whose pages compress well is honest, and is read whole
 // as long as what it holds fits the machine. A read that reaches its allowance is cut there (said
-// once, as "allowance-cut") and decodes nothing after that.
+// once, as "allowance-cut") and decodes nothing after that: a record whose list element, text or
+// run of bytes the allowance cannot take ends its read at that point (ObjectRecordReader::end_at_cut),
+// so nothing after the cut is read, and the records after it are not read either.
 //
 // The allowance is what the process may hold, and this is the one place where the pointer size
 // matters. The 64-bit parser service (and every 64-bit build) may hold half of the machine's

@@ -280,7 +280,69 @@ TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
   EXPECT_TRUE(CompoundFile::parse(nested(200)).contents.has_value());
   const std::vector<uint8_t> deep = nested(300);
   EXPECT_FALSE(CompoundFile::parse(deep).contents.has_value());
+}
 
+// A dir stream of one record that decompresses to 16 MiB: a first chunk of the record's id 0xFF and
+// size, 'A' and a copy of 4,089 bytes from 1 back, then 4,095 chunks of 'A' and a copy of 4,095.
+std::vector<uint8_t> dir_of_16_mib() {
+  constexpr uint32_t kChunks = 4096;
+  const uint32_t size = kChunks * 4096 - 6;
+  // Flags 0x80: seven literals, then a copy (at most 16 bytes in: 4 offset bits, 12 length bits).
+  const std::vector<uint8_t> first = {0x80,
+                                      0xFF,
+                                      0x00,
+                                      static_cast<uint8_t>(size),
+                                      static_cast<uint8_t>(size >> 8),
+                                      static_cast<uint8_t>(size >> 16),
+                                      static_cast<uint8_t>(size >> 24),
+                                      'A',
+                                      (4089 - 3) & 0xFF,
+                                      (4089 - 3) >> 8};
+  const std::vector<uint8_t> rest = {0x02, 'A', (4095 - 3) & 0xFF, (4095 - 3) >> 8};
+  std::vector<uint8_t> out = {0x01};
+  for (uint32_t c = 0; c < kChunks; ++c) {
+    const std::vector<uint8_t>& chunk = c == 0 ? first : rest;
+    const uint16_t header = static_cast<uint16_t>(0xB000 | (chunk.size() + 2 - 3));
+    out.push_back(static_cast<uint8_t>(header));
+    out.push_back(static_cast<uint8_t>(header >> 8));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
+  return out;
+}
+
+// `k` storages named "VBA", each inside the one before, that all name one dir stream: storage i
+// lists storage i + 1 and then the dir stream, the innermost the dir stream alone.
+std::vector<uint8_t> nested_vba_storages_sharing_one_dir(uint32_t k, const std::vector<uint8_t>& dir) {
+  CompoundStorage inner{"VBA", {}};
+  inner.children.push_back(stream_node("dir", dir));
+  for (uint32_t i = 1; i < k; ++i) {
+    CompoundStorage outer{"VBA", {}};
+    outer.children.push_back(CompoundNode{std::move(inner)});
+    inner = std::move(outer);
+  }
+  std::vector<uint8_t> file = written({CompoundNode{std::move(inner)}});
+  // Entries: 0 the root, 1 to k the storages from the outside in, k + 1 the dir stream, which each
+  // storage but the outermost gets as its right sibling.
+  for (uint32_t id = 2; id <= k; ++id) set_u32(file, entry_at(file, id) + 72, k + 1);
+  return file;
+}
+
+// The decoded dir streams anywhere in a storage.
+int dir_streams_in(const CompoundStorage& storage) {
+  int n = 0;
+  for (const CompoundNode& node : storage.children) {
+    if (const auto* s = std::get_if<CompoundStorage>(&node.value)) n += dir_streams_in(*s);
+    if (const auto* s = std::get_if<CompoundStream>(&node.value))
+      n += std::holds_alternative<VbaDirStream>(s->content) ? 1 : 0;
+  }
+  return n;
+}
+
+// Entries that several storages name. Each stream is counted against the file's bytes before it is
+// decoded and decoded once; a file whose storages would hold more stream bytes or nodes than the
+// file has is no sound tree and is kept whole. What decoding makes stays within the file's budget
+// for decoded text as it runs.
+TEST(CompoundFileReader, EntriesThatSeveralStoragesName) {
   // Two storages that share one large stream would copy it twice: more stream bytes than the file.
   CompoundStorage a;
   a.name = "A";
@@ -291,8 +353,6 @@ TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
   std::vector<uint8_t> shared = written({CompoundNode{a}, CompoundNode{b}});
   ASSERT_TRUE(CompoundFile::parse(shared).contents.has_value());
   set_u32(shared, entry_at(shared, 3) + 76, 2);  // entries: 0 root, 1 A, 2 big, 3 B, 4 tiny
-  EXPECT_FALSE(CompoundFile::parse(shared).contents.has_value());
-  EXPECT_EQ(CompoundFile::parse(shared).to_bytes(), shared);
 
   // Two storages that list the same four empty streams: more nodes than directory entries.
   CompoundStorage s1;
@@ -304,7 +364,39 @@ TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
   ASSERT_TRUE(CompoundFile::parse(listed).contents.has_value());
   const uint32_t streams_of_s1 = get_u32(listed, entry_at(listed, 1) + 76);  // entries: 0, S1, t1..t4, S2
   set_u32(listed, entry_at(listed, 6) + 76, streams_of_s1);
-  EXPECT_FALSE(CompoundFile::parse(listed).contents.has_value());
+
+  // A dir stream of two records: the code page 1252 and the end of the project's records.
+  const std::vector<uint8_t> small_dir =
+      ovba_store_uncompressed(std::vector<uint8_t>{3, 0, 2, 0, 0, 0, 0xE4, 0x04, 16, 0, 0, 0, 0, 0});
+
+  const struct Case {
+    std::vector<uint8_t> file;
+    bool kept_whole;
+    uint64_t decodes;
+    int dir_streams;  // decoded dir streams in the tree
+    const char* why;
+  } cases[] = {
+      {shared, true, 0, 0, "a large stream that two storages share"},
+      {listed, true, 0, 0, "four streams that two storages list"},
+      {nested_vba_storages_sharing_one_dir(2, small_dir), false, 1, 2,
+       "two storages VBA that share one dir stream: each holds a copy of the one decode"},
+      {nested_vba_storages_sharing_one_dir(8, small_dir), true, 1, 0,
+       "eight storages VBA that share one dir stream: more nodes than entries, decoded once"},
+      {nested_vba_storages_sharing_one_dir(4, dir_of_16_mib()), true, 1, 0,
+       "a dir stream of 16 MiB that four storages VBA share: decoded once, up to the budget"},
+  };
+  for (const Case& c : cases) {
+    CompoundReadCost cost;
+    const CompoundFile file = CompoundFile::parse(c.file, cost);
+    EXPECT_EQ(!file.contents.has_value(), c.kept_whole) << c.why;
+    EXPECT_EQ(cost.streams_decoded, c.decodes) << c.why;
+    EXPECT_LE(cost.bytes_decoded, (uint64_t{1} << 20) + 16 * c.file.size()) << c.why;
+    if (c.kept_whole) {
+      EXPECT_EQ(file.to_bytes(), c.file) << c.why;
+    } else {
+      EXPECT_EQ(dir_streams_in(root_of(file)), c.dir_streams) << c.why;
+    }
+  }
 }
 
 TEST(CompoundFileReader, RepeatedDifatSectorsDoNotInflateTheFat) {

@@ -254,7 +254,7 @@ TEST(PropertySet, CodePageProperty) {
   };
   const Bytes utf8_e = {0xC3, 0xA9};
   const Case cases[] = {
-      {typed(2, le(65001, 2)), "\xC3\x83\xC2\xA9", "65001 as I2 is negative: windows-1252"},
+      {typed(2, le(65001, 2)), "\xC3\xA9", "65001 as I2 is negative as a signed number: still UTF-8"},
       {typed(3, le(65001, 4)), "\xC3\xA9", "65001 as I4 is accepted"},
       {typed(19, le(65001, 4)), "\xC3\xA9", "65001 as UI4 is accepted"},
       {typed(18, le(65001, 2)), "\xC3\xA9", "any UI2 is accepted"},
@@ -320,9 +320,26 @@ TEST(PropertySet, ValuesByType) {
       << "the vector of variants is written back with its count and bytes";
 }
 
-// A vector of three strings whose bytes are laid out padded to 4 bytes each, or one after another
-// as office programs write the part titles of a document summary; a second value follows it.
-TEST(PropertySet, StringVectorsPaddedOrNot) {
+// The elements of a vector as text: strings, 2-byte integers and booleans.
+std::string element_text(const PropertyValue& element) {
+  if (const auto* v = std::get_if<PropertyValue::CodePageString>(&element.kind)) return v->text;
+  if (const auto* v = std::get_if<PropertyValue::I2>(&element.kind)) return std::to_string(v->value);
+  if (const auto* v = std::get_if<PropertyValue::UI2>(&element.kind)) return std::to_string(v->value);
+  if (const auto* v = std::get_if<PropertyValue::Bool>(&element.kind)) return v->value ? "true" : "false";
+  return "?";
+}
+
+// Vectors as files lay them out, each followed by `free` unused bytes and a second value: three
+// strings padded to 4 bytes each or one after another (as office programs write the part titles of
+// a document summary), and 2-byte values one after another, the vector padded once at its end.
+TEST(PropertySet, VectorLayouts) {
+  struct Case {
+    Bytes value;       // type, count and the elements as laid out
+    std::size_t free;  // unused bytes between the vector (padded to 4) and the next value
+    std::vector<std::string> want;
+    std::string why;
+  };
+  std::vector<Case> cases;
   struct Strings {
     int length;  // of each string, its terminator included
     std::vector<std::string> texts;
@@ -334,7 +351,6 @@ TEST(PropertySet, StringVectorsPaddedOrNot) {
   };
   for (const Strings& strings : lengths) {
     for (const bool padded : {true, false}) {
-      SCOPED_TRACE(std::to_string(strings.length) + (padded ? " padded" : " unpadded"));
       Bytes vector = cat({le(0x101E, 4), le(strings.texts.size(), 4)});
       for (const std::string& text : strings.texts) {
         vector.insert(vector.end(), {static_cast<uint8_t>(strings.length), 0, 0, 0});
@@ -344,21 +360,82 @@ TEST(PropertySet, StringVectorsPaddedOrNot) {
           while (vector.size() % 4 != 0) vector.push_back(0);
         }
       }
-      const Bytes stream = property_stream({section({{2, vector}, {3, typed(3, le(42, 4))}})});
-      const std::optional<PropertySet> set = ole_props::read_property_set(stream);
-      ASSERT_TRUE(set.has_value());
-      const auto& read = std::get<PropertyValue::Vector>(value_of(*set, 2).kind);
-      std::vector<std::string> texts;
-      for (const PropertyValue& element : read.elements)
-        texts.push_back(std::get<PropertyValue::CodePageString>(element.kind).text);
-      EXPECT_EQ(texts, strings.texts);
-      EXPECT_EQ(std::get<PropertyValue::I4>(value_of(*set, 3).kind).value, 42);
-
-      const Bytes written = ole_props::write_property_set(*set);
-      EXPECT_EQ(written, stream) << "an unchanged vector is written as it was read";
-      EXPECT_EQ(ole_props::read_property_set(written), set);
+      cases.push_back({vector, 0, strings.texts,
+                       "strings of " + std::to_string(strings.length) + (padded ? " padded" : " unpadded")});
     }
   }
+  cases.push_back({cat({le(0x1002, 4), le(2, 4), le(1, 2), le(2, 2)}),
+                   4,
+                   {"1", "2"},
+                   "I2 [1, 2] with 4 free bytes after it"});
+  cases.push_back({cat({le(0x1002, 4), le(4, 4), le(5, 2), le(6, 2), le(7, 2), le(8, 2)}),
+                   8,
+                   {"5", "6", "7", "8"},
+                   "I2 [5, 6, 7, 8] with 8 free bytes after it"});
+  cases.push_back({cat({le(0x1002, 4), le(3, 4), le(0xFFFF, 2), le(2, 2), le(0x8000, 2)}),
+                   0,
+                   {"-1", "2", "-32768"},
+                   "I2 of an odd count: 2 bytes of padding at the end"});
+  cases.push_back({cat({le(0x1012, 4), le(2, 4), le(65535, 2), le(3, 2)}),
+                   4,
+                   {"65535", "3"},
+                   "UI2 [65535, 3] with 4 free bytes after it"});
+  cases.push_back({cat({le(0x100B, 4), le(3, 4), le(0xFFFF, 2), le(0, 2), le(0xFFFF, 2)}),
+                   0,
+                   {"true", "false", "true"},
+                   "booleans"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Bytes spaced = c.value;
+    while (spaced.size() % 4 != 0) spaced.push_back(0);
+    spaced.resize(spaced.size() + c.free, 0);
+    const Bytes stream = property_stream({section({{2, spaced}, {3, typed(3, le(42, 4))}})});
+    const std::optional<PropertySet> set = ole_props::read_property_set(stream);
+    ASSERT_TRUE(set.has_value());
+    std::vector<std::string> texts;
+    for (const PropertyValue& element : std::get<PropertyValue::Vector>(value_of(*set, 2).kind).elements)
+      texts.push_back(element_text(element));
+    EXPECT_EQ(texts, c.want);
+    EXPECT_EQ(std::get<PropertyValue::I4>(value_of(*set, 3).kind).value, 42);
+
+    // Written back as laid out (the free bytes left out), and read again to the same values.
+    const Bytes written = ole_props::write_property_set(*set);
+    EXPECT_EQ(written, property_stream({section({{2, c.value}, {3, typed(3, le(42, 4))}})}));
+    EXPECT_EQ(ole_props::read_property_set(written), set);
+  }
+}
+
+// A vector or a dictionary holds as many entries as its bytes can back: no count of its own cuts
+// one of more than a million entries.
+TEST(PropertySet, ListsPastAMillionEntriesAreReadWhole) {
+  constexpr uint32_t kCount = 1'000'001;
+  const auto put32 = [](Bytes& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  Bytes vector;
+  vector.reserve(8 + 2 * std::size_t{kCount});
+  put32(vector, 0x1002);
+  put32(vector, kCount);
+  for (uint32_t k = 0; k < kCount; ++k) vector.insert(vector.end(), {static_cast<uint8_t>(k % 7), 0});
+  Bytes names;
+  names.reserve(4 + 10 * std::size_t{kCount});
+  put32(names, kCount);
+  for (uint32_t k = 0; k < kCount; ++k) {
+    put32(names, k + 2);
+    put32(names, 2);
+    names.insert(names.end(), {static_cast<uint8_t>('a' + k % 26), 0});
+  }
+  const std::optional<PropertySet> set =
+      ole_props::read_property_set(property_stream({section({{0, names}, {2, vector}})}));
+  ASSERT_TRUE(set.has_value());
+  const auto& elements = std::get<PropertyValue::Vector>(value_of(*set, 2).kind).elements;
+  ASSERT_EQ(elements.size(), kCount);
+  EXPECT_EQ(element_text(elements.back()), std::to_string((kCount - 1) % 7));
+  const auto& dictionary = std::get<PropertyValue::Dictionary>(value_of(*set, 0).kind);
+  ASSERT_EQ(dictionary.entries.size(), kCount);
+  EXPECT_EQ(dictionary.entries.back().id, kCount + 1);
+  EXPECT_EQ(dictionary.entries.back().name, std::string(1, static_cast<char>('a' + (kCount - 1) % 26)));
 }
 
 TEST(PropertySet, SectionsAndOffsets) {

@@ -191,14 +191,22 @@ TEST(Document, ACopyIsInNoRun) {
   EXPECT_EQ(*h, layer.handle + 1);
 }
 
-TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
-  Document doc;
-  ASSERT_TRUE(doc.add_entity(line(kMax)));
-  const std::size_t count = doc.entities.size();
-  const Result<Handle> h = doc.add_entity(line(0));
-  ASSERT_FALSE(h);
-  EXPECT_EQ(doc.entities.size(), count);
-  EXPECT_FALSE(doc.allocate_handle());
+// A handle given at the very top raises both counters there, though nearly every handle below is
+// free: the lowest free handles serve, in a run as outside one, and the counters stay. A new
+// document's records hold 1-3, 5-12 and 16-47.
+TEST(Document, AHandleAtTheTopHandsOutTheLowestFreeOnes) {
+  for (const bool in_run : {false, true}) {
+    SCOPED_TRACE(in_run ? "in a run" : "outside a run");
+    Document doc;
+    std::optional<Document::HandleRun> run;
+    if (in_run) run.emplace(doc);
+    ASSERT_TRUE(doc.add_entity(line(kMax)));
+    std::vector<Handle> handed;
+    for (int i = 0; i < 5; ++i) handed.push_back(doc.add_entity(line(0)).value_or(0));
+    EXPECT_EQ(handed, (std::vector<Handle>{4, 13, 14, 15, 48}));
+    EXPECT_EQ(doc.next_handle, kMax);
+    EXPECT_EQ(doc.header.handseed, kMax);
+  }
 
   Document near_end = with_counters(kMax - 2, kMax - 2);
   ASSERT_TRUE(near_end.add_entity(line(kMax - 2)));  // counters stay at kMax - 1
@@ -206,7 +214,8 @@ TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
   ASSERT_TRUE(last);
   EXPECT_EQ(*last, kMax - 1) << "the largest free handle below 2^64 - 1";
   EXPECT_EQ(near_end.next_handle, kMax);
-  EXPECT_FALSE(near_end.allocate_handle()) << "2^64 - 1 itself is never handed out";
+  EXPECT_EQ(near_end.allocate_handle().value_or(0), 4u)
+      << "2^64 - 1 itself is never handed out: the lowest free handle serves";
 }
 
 // A file's $HANDSEED at the very top leaves the handles below it: those from next_handle on are handed

@@ -473,15 +473,20 @@ TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
   EXPECT_EQ(t.table_cell_style->borders[0].linetype, 0x30u);
 }
 
-TEST(HandleRepair, LargestHandleLeavesCollisionsInPlace) {
+// An object at the largest handle raises next_handle to the top, yet nearly every handle below is
+// free: the colliding object moves to the lowest free one (a new document's records hold 1-3, 5-12
+// and 16-47), and the entity keeps its handle.
+TEST(HandleRepair, AnObjectAtTheLargestHandleLeavesTheFreeHandlesBelow) {
   Document doc;
   ASSERT_TRUE(doc.add_entity(line(0xA00)));
   put(doc, XRecord{0xA00});
   put(doc, XRecord{kMax});
   doc.resolve_references();
   EXPECT_EQ(doc.next_handle, kMax);
-  // No handle is left to give: the object stays where it was and nothing is lost.
-  EXPECT_EQ(object_handle_at(doc, 0xA00), Handle{0xA00});
+  ASSERT_NE(doc.entity(0xA00), nullptr);
+  EXPECT_EQ(doc.object(0xA00), nullptr) << "the object no longer shares the entity's handle";
+  EXPECT_EQ(object_handle_at(doc, 4), Handle{4});
+  EXPECT_NE(doc.object(4)->get_if<XRecord>(), nullptr);
   EXPECT_EQ(object_handle_at(doc, kMax), kMax);
 }
 

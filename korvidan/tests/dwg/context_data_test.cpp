@@ -238,7 +238,93 @@ TEST(ContextData, CountsStopAtTheEndOfTheData) {
   });
   const DecodedContextData c =
       read_context_data(opened.record, ContextDataKind::MText, "", DwgVersion::AC1024);
-  EXPECT_EQ(c.fields.mtext.column_count, 100000) << "the column count is held to the BL cap";
+  EXPECT_EQ(c.fields.mtext.column_count, 0x7FFFFFFF) << "the column count is kept as read";
+}
+
+// Every list holds as many entries as the record does: one more than the 10,000 (BS counts) or
+// 100,000 (BL counts) they used to stop at is read, the last one as written, and the field after
+// the list is read from its own bits.
+TEST(ContextData, ListsPastTheOldCapsAreReadWhole) {
+  using context_data_test::BitWriter;
+  struct Row {
+    ContextDataKind kind;
+    void (*write)(BitWriter&);
+    // The list's length and its last entry; the field after it.
+    std::size_t (*length)(const ContextDataFields&);
+    double (*last)(const ContextDataFields&);
+    double (*after)(const ContextDataFields&);
+    std::size_t want_length;
+    double want_last;
+    double want_after;
+    const char* why;
+  };
+  const Row rows[] = {
+      {ContextDataKind::HatchScale,
+       [](BitWriter& d) {
+         d.write_bit_short(10001);
+         for (int i = 0; i < 10001; ++i) {
+           for (int j = 0; j < 5; ++j) d.write_bit_double(i == 10000 && j == 0 ? 0.5 : 0.0);
+           d.write_bit_short(0);
+         }
+         for (int i = 0; i < 4; ++i) d.write_bit_double(10 + i);
+         d.write_bit_long(0);
+         d.write_bit(false);
+       },
+       [](const ContextDataFields& f) { return f.pattern_lines.size(); },
+       [](const ContextDataFields& f) {
+         return f.pattern_lines.empty() ? -1.0 : f.pattern_lines.back().angle;
+       },
+       [](const ContextDataFields& f) { return f.reals[0]; }, 10001, 0.5, 10, "10,001 pattern lines"},
+      {ContextDataKind::HatchScale,
+       [](BitWriter& d) {
+         d.write_bit_short(1);
+         for (int j = 0; j < 5; ++j) d.write_bit_double(0);
+         d.write_bit_short(10001);
+         for (int i = 0; i < 10001; ++i) d.write_bit_double(i == 10000 ? 0.5 : 0.0);
+         for (int i = 0; i < 4; ++i) d.write_bit_double(10 + i);
+         d.write_bit_long(0);
+         d.write_bit(false);
+       },
+       [](const ContextDataFields& f) {
+         return f.pattern_lines.empty() ? 0 : f.pattern_lines[0].dashes.size();
+       },
+       [](const ContextDataFields& f) {
+         return f.pattern_lines.empty() || f.pattern_lines[0].dashes.empty()
+                    ? -1.0
+                    : f.pattern_lines[0].dashes.back();
+       },
+       [](const ContextDataFields& f) { return f.reals[0]; }, 10001, 0.5, 10, "10,001 dashes"},
+      {ContextDataKind::HatchScale,
+       [](BitWriter& d) {
+         d.write_bit_short(0);
+         for (int i = 0; i < 4; ++i) d.write_bit_double(10 + i);
+         d.write_bit_long(100001);
+         for (int i = 0; i < 100001; ++i) d.write_bit_long(i == 100000 ? 5 : 0);
+         d.write_bit(true);
+       },
+       [](const ContextDataFields& f) { return f.longs.size(); },
+       [](const ContextDataFields& f) { return f.longs.empty() ? -1.0 : f.longs.back(); },
+       [](const ContextDataFields& f) { return f.flags.empty() ? -1.0 : f.flags[0]; }, 100001, 5, 1,
+       "100,001 longs"},
+      {ContextDataKind::Leader,
+       [](BitWriter& d) {
+         d.write_bit_long(100001);
+         for (int i = 0; i < 100001; ++i) d.write_3bd(i == 100000 ? 0.5 : 0.0, 0, 0);
+         d.write_3bd(7, 0, 0);
+       },
+       [](const ContextDataFields& f) { return f.vertices.size(); },
+       [](const ContextDataFields& f) { return f.vertices.empty() ? -1.0 : f.vertices.back().x; },
+       [](const ContextDataFields& f) { return f.first_point.x; }, 100001, 0.5, 7, "100,001 leader vertices"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    auto opened = context_data_test::context_record(
+        DwgVersion::AC1024, [&](context_data_test::RecordWriter& w) { row.write(w.data()); });
+    const DecodedContextData c = read_context_data(opened.record, row.kind, "", DwgVersion::AC1024);
+    EXPECT_EQ(row.length(c.fields), row.want_length);
+    EXPECT_EQ(row.last(c.fields), row.want_last);
+    EXPECT_EQ(row.after(c.fields), row.want_after);
+  }
 }
 
 TEST(ContextData, BitDoubleListBounds) {

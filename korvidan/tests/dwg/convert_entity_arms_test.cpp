@@ -120,7 +120,7 @@ TEST(ConvertEntityArms, AttributesGoToTheirInsertWithTheirLineCount) {
   const RecordChunkOutput out = arms_test::convert(w, 2);
   EXPECT_TRUE(out.entities.empty());
   ASSERT_EQ(out.attributes_by_owner.at(0x77).size(), 1u);
-  const Attribute& attribute = out.attributes_by_owner.at(0x77)[0];
+  const Attribute& attribute = out.attributes_by_owner.at(0x77)[0].attribute;
   EXPECT_EQ(attribute.tag, "TAG");
   EXPECT_EQ(attribute.line_count, 3);
   EXPECT_TRUE(attribute.invisible);

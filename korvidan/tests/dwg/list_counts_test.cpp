@@ -2026,21 +2026,17 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
 }
 
 // The same lists in a record read with 4 KiB left of the read's allowance: each list keeps what the
-// allowance holds and drops the rest, which is still read, so that the fields after the list are
-// read from their own bits; the record says that its lists were cut. The rows' checks of the last
-// element are for a whole list and are set aside here.
-TEST(RecordReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep) {
+// allowance holds, and the record's read ends there (nothing after the cut would be kept): no
+// element after the cut and no field after the list is read, the record says that its lists were
+// cut, and the reads past the ends of its streams after the cut are not taken for damage. The rows'
+// checks of the last element are for a whole list and are set aside here.
+TEST(RecordReaderLists, AListPastTheReadsAllowanceEndsTheRecordsRead) {
   // Runs of bytes, which the allowance does not hold: they are copied from no more bytes than the
   // record holds. The reactors row reads a record of its own, and the cell style keeps one of its
   // borders.
   const std::set<std::string_view> not_cut = {
       "BLOCK_HEADER preview bytes",   "cell value text bytes", "OLEFRAME payload bytes",
       "surface embedded entity bits", "object reactors",       "table cell style borders"};
-  // Table content whose lists are cut ends there, and the record with it: its nested lists are not
-  // read on without keeping, so the fields after them would be read from the bits of the elements.
-  const auto ends_record = [](std::string_view list) {
-    return list.starts_with("TABLECONTENT") && list != "TABLECONTENT field handles";
-  };
   for (const ListCase& c : list_cases()) {
     if (not_cut.contains(c.list)) continue;
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
@@ -2058,40 +2054,49 @@ TEST(RecordReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep
       }
     }
     EXPECT_TRUE(f.record.lists_cut());
-    if (ends_record(c.list)) continue;
-    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
-        << "the data stream stands after the record's fields";
-    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_TRUE(f.record.cut_at.has_value());
+    EXPECT_NE(f.record.data.read_bit_short(), kDataMarker) << "no field after the cut is read";
+    EXPECT_NE(f.record.read_handle().value, kHandleMarker) << "no field after the cut is read";
+    EXPECT_TRUE(f.record.overrun_streams().empty());
+    EXPECT_EQ(f.record.bits_past_data_part(), 0u);
   }
 }
 
-// A list keeps the elements the read's allowance holds, in order, and no more: an LWPOLYLINE of
-// kCount repeated points (4 bits each), with a bulge and widths for each, read with 128,000 bytes
-// left keeps the first 128,000 / (2 x sizeof(vertex)) points whole (a point costs what the record
-// keeps of it and what the document does); the bulges and widths after the points are still read
-// in step, and the marker after them too.
-TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndNoMore) {
-  RecordWriter w(DwgVersion::AC1018);
-  orvane::testing::write_object_common(w, {});
-  write_lwpolyline(w.data(), kLwPolylineHasBulges | kLwPolylineHasWidths, kCount, 0, kCount);
-  w.data().write_bit_short(kDataMarker);
-  FramedRecord f = orvane::testing::frame_after_common(w, 500);
-  ReadAllowance allowance(128'000);
-  AllowanceLedger ledger(&allowance);
-  f.record.ledger = &ledger;
-  const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
-  EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the lists after the points are read in step";
-  EXPECT_TRUE(f.record.lists_cut());
-  EXPECT_EQ(line.vertices.size(), 128'000 / (2 * sizeof(object_reader::LwPolylineVertex)));
-  ASSERT_FALSE(line.vertices.empty());
-  EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
-  EXPECT_EQ(line.vertices.back().start_width, 0.0) << "the widths of a kept point, not the last one's";
+// A list keeps the elements the read's allowance holds, in order, and reads no more: an LWPOLYLINE
+// of kCount repeated points, with a bulge and widths for each, read with 128,000 bytes left keeps
+// the first 128,000 / (kListElementCopies x sizeof(vertex)) points whole (a point costs what the
+// record keeps of it and what the document does). The data stream stands, at the cut, that many
+// points past where it stands when the allowance has room for none (the first point two RD, 128
+// bits, each repeated one two DD, 4 bits): points read equal points kept; the bulges and widths
+// after the points are not read.
+TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndReadsNoMore) {
+  const auto read_cut = [](uint64_t allowance_bytes) {
+    RecordWriter w(DwgVersion::AC1018);
+    orvane::testing::write_object_common(w, {});
+    write_lwpolyline(w.data(), kLwPolylineHasBulges | kLwPolylineHasWidths, kCount, 0, kCount);
+    w.data().write_bit_short(kDataMarker);
+    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    ReadAllowance allowance(allowance_bytes);
+    AllowanceLedger ledger(&allowance);
+    f.record.ledger = &ledger;
+    const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
+    EXPECT_TRUE(f.record.lists_cut());
+    EXPECT_NE(f.record.data.read_bit_short(), kDataMarker) << "nothing after the cut is read";
+    return std::pair<uint64_t, std::size_t>(f.record.cut_at ? f.record.cut_at->data_position : 0,
+                                            line.vertices.size());
+  };
+  const auto [before_first, none] = read_cut(0);
+  EXPECT_EQ(none, 0u);
+  const auto [at_cut, kept] = read_cut(128'000);
+  const std::size_t room = 128'000 / (kListElementCopies * sizeof(object_reader::LwPolylineVertex));
+  EXPECT_EQ(kept, room);
+  EXPECT_EQ(at_cut - before_first, 128 + 4 * (room - 1)) << "points read equal points kept";
 }
 
-// A list whose elements each have a partner stored after it: a SORTENTSTABLE whose read has the
-// allowance for 10 of its 1,000 sort handles keeps 10 entries, and still reads the entity handle of
-// every sort handle, so that the handle stream stands after them.
-TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
+// A list whose elements each have a partner stored after it keeps its pairs only whole: a
+// SORTENTSTABLE whose read has the allowance for 10 of its 1,000 sort handles ends its read at the
+// cut, so no entity handle, nor the block owner stored before them, is read, and no pair is kept.
+TEST(RecordReaderLists, PairsAreKeptOnlyWhole) {
   RecordWriter w(DwgVersion::AC1018);
   orvane::testing::write_object_common(w, {});
   w.data().write_bit_long(1000);
@@ -2100,15 +2105,13 @@ TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
   for (int i = 0; i < 1000; ++i) w.handle(4, 0x2000 + static_cast<uint64_t>(i));
   w.handle(5, kHandleMarker);
   FramedRecord f = orvane::testing::frame_after_common(w, 500);
-  ReadAllowance allowance(10 * 2 * sizeof(Handle));
+  ReadAllowance allowance(10 * kListElementCopies * sizeof(Handle));
   AllowanceLedger ledger(&allowance);
   f.record.ledger = &ledger;
   const SortEntsTableData table = read_sort_ents_table(f.record);
-  EXPECT_EQ(table.block_owner, 0x1Fu);
-  ASSERT_EQ(table.entries.size(), 10u);
-  EXPECT_EQ(table.entries.back(), (std::pair<Handle, Handle>{0x39, 0x2009}));
+  EXPECT_EQ(table.block_owner, 0u);
+  EXPECT_TRUE(table.entries.empty());
   EXPECT_TRUE(f.record.lists_cut());
-  EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after the entries";
 }
 
 }  // namespace list_counts_test

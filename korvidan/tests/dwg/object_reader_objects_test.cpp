@@ -45,7 +45,7 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
     w.data().write_bit_long(c.count);
     if (c.version == DwgVersion::AC1014) w.data().write_raw_char(1);
     if (c.version >= DwgVersion::AC1015) {
-      w.data().write_bit_short(1);
+      w.data().write_bit_short(0);
       w.data().write_raw_char(1);
     }
     for (std::size_t i = 0; i < c.written; ++i) {
@@ -60,7 +60,8 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
       EXPECT_EQ(dictionary.entries.back().handle, 0x100 + c.entries - 1);
     }
     EXPECT_EQ(dictionary.hard_owner, c.version != DwgVersion::AC1012);
-    EXPECT_EQ(dictionary.cloning, c.version >= DwgVersion::AC1015 ? 1 : 0);
+    // Before AC1015 no cloning flag is stored: the dictionary keeps existing records (1).
+    EXPECT_EQ(dictionary.cloning, c.version >= DwgVersion::AC1015 ? 0 : 1);
   }
 }
 

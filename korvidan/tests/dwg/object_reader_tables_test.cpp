@@ -85,7 +85,7 @@ TEST(TableReaders, LayerFlagWordsAndVersions) {
     EXPECT_EQ(layer.trailing_handle.has_value(), c.version >= DwgVersion::AC1027);
     EXPECT_EQ(layer.material.has_value(), c.version >= DwgVersion::AC1021);
   }
-  // AC1012: four flag bits, no weight and no plot flag.
+  // AC1012: four flag bits, no weight and no plot flag: the layer is plotted, at the default weight.
   RecordWriter w = object_writer(DwgVersion::AC1012);
   w.text("Old");
   orvane::testing::write_table_entry_flags(w);
@@ -96,8 +96,8 @@ TEST(TableReaders, LayerFlagWordsAndVersions) {
   auto f = frame_after_common(w, 51);
   const LayerData old = read_layer(f.record, f.reader.format_class, DwgVersion::AC1012);
   EXPECT_TRUE(old.frozen && old.locked && !old.off);
-  EXPECT_FALSE(old.plot);
-  EXPECT_EQ(old.line_weight, 0);
+  EXPECT_TRUE(old.plot);
+  EXPECT_EQ(old.line_weight, -3);
   EXPECT_EQ(old.color, EntityColor::from_index(3));
   EXPECT_EQ(old.linetype, 0x44u);
   EXPECT_FALSE(old.plot_style.has_value());

@@ -87,7 +87,8 @@ TEST(ObjectRecord, EntityCommonDataOfEveryFormatClass) {
     EXPECT_EQ(common.color, EntityColor::from_index(5));
     EXPECT_DOUBLE_EQ(common.linetype_scale, 2.5);
     EXPECT_TRUE(common.invisible);
-    EXPECT_EQ(common.line_weight, version >= DwgVersion::AC1015 ? 13 : 0);
+    // Before AC1015 no weight is stored: the entity takes its layer's (29, ByLayer).
+    EXPECT_EQ(common.line_weight, version >= DwgVersion::AC1015 ? 13 : 29);
     EXPECT_EQ(common.prev_entity.has_value(), false);
     EXPECT_EQ(record.data.read_bit_short(), 1234);
     EXPECT_EQ(record.read_text(), "own text");

@@ -102,7 +102,7 @@ void convert_parts(const ObjectReader&, Handle h, uint16_t, InternalTypeCode, Ob
     case 0x82: {
       Attribute attribute("T" + std::to_string(h), "v");
       attribute.common = with_handle(h);
-      out.attributes_by_owner[0x80].push_back(std::move(attribute));
+      out.attributes_by_owner[0x80].push_back({std::move(attribute)});
       return;
     }
     default:
@@ -168,25 +168,63 @@ TEST(PostPass, GroupsTakeTheNameOfTheirDictionaryEntry) {
   EXPECT_EQ(built.document.objects.at(0x61).get_if<Group>()->name, "Walls");
 }
 
-// An old-style polyline of real records: the POLYLINE 0x50 and three vertices whose handles
-// (0x51, 0x52, 0x53) run against the polyline's order, 0x51 0x53 0x52; for a polyface mesh a face
-// record 0x54 follows them. The polyline lists what it owns (R2004) or starts the chain of entities
-// (R2000) that says the order; the SEQEND is 0x5F. Vertices lie on layer "Tavolo 3".
+// An old-style polyline or an insert with attributes, of real records: the POLYLINE (or INSERT) 0x50
+// and three vertices (ATTRIBs) whose handles (0x51, 0x52, 0x53) run against the owner's order, 0x51
+// 0x53 0x52, at x 0, 5 and 10 in that order; for a polyface mesh a face record 0x54 follows them.
+// The owner lists what it owns (R2004) or starts the chain of entities (R2000) that says the order;
+// the SEQEND is 0x5F. Vertices lie on layer "Tavolo 3".
 enum class Order { Owned, Chain, NoLinks };
 
-void add_polyline_records(SectionFixture& section, uint16_t polyline_type, uint16_t vertex_type,
-                          Order order) {
+constexpr uint16_t kInsert = 7;
+constexpr uint16_t kAttrib = 2;
+
+// A vertex or an ATTRIB at x after its common part (the vertex at x 5 lies at y 5).
+void write_member(RecordWriter& w, uint16_t type, double x) {
+  auto& d = w.data();
+  if (type == kAttrib) {
+    d.write_raw_char(0xFF);  // nothing but the insertion point, the height and the text
+    d.write_raw_double(x);
+    d.write_raw_double(0);
+    d.write_bit_extrusion(0, 0, 1, w.version());
+    d.write_bit(true);  // thickness 0
+    d.write_raw_double(2.5);
+    w.text("v");
+    w.text("T");
+    d.write_bit_short(0);  // field length
+    d.write_raw_char(0);   // flags
+    w.handle(5, 0);        // style
+    return;
+  }
+  d.write_raw_char(0);
+  d.write_3bd(x, x == 5 ? 5 : 0, 0);
+  if (type == 10) {
+    d.write_bit_double(0);  // widths, bulge, tangent direction
+    d.write_bit_double(0);
+    d.write_bit_double(0);
+    d.write_bit_double(0);
+  }
+}
+
+void add_owner_records(SectionFixture& section, uint16_t owner_type, uint16_t member_type, Order order) {
   const DwgVersion version = section.version();
-  const bool pface = polyline_type == 29;
+  const bool pface = owner_type == 29;
   const std::vector<Handle> owned =
       pface ? std::vector<Handle>{0x51, 0x53, 0x52, 0x54} : std::vector<Handle>{0x51, 0x53, 0x52};
   section.add_object(0x10, 51, [](RecordWriter& w) { orvane::testing::write_layer(w, {"Tavolo 3"}); });
 
-  orvane::testing::EntityCommonSpec polyline_common;
-  polyline_common.handle = 0x50;
-  RecordWriter p = orvane::testing::entity_writer(version, polyline_common);
+  orvane::testing::EntityCommonSpec owner_common;
+  owner_common.handle = 0x50;
+  RecordWriter p = orvane::testing::entity_writer(version, owner_common);
   auto& d = p.data();
-  switch (polyline_type) {
+  switch (owner_type) {
+    case kInsert:  // point, scale (1, 1, 1), rotation, extrusion, has attributes
+      d.write_3bd(0, 0, 0);
+      d.write_bits(3, 2);
+      d.write_bit_double(0);
+      d.write_3bd(0, 0, 1);
+      d.write_bit(true);
+      p.handle(5, 0x1F);  // the block
+      break;
     case 15:  // 2D: flags, curve type, widths, thickness, elevation, extrusion
       d.write_bit_short(0);
       d.write_bit_short(0);
@@ -216,7 +254,7 @@ void add_polyline_records(SectionFixture& section, uint16_t polyline_type, uint1
     p.handle(4, pface ? 0x54 : order == Order::NoLinks ? 0x53 : 0x52);
   }
   p.handle(3, 0x5F);
-  section.add_raw(0x50, p.finish(polyline_type));
+  section.add_raw(0x50, p.finish(owner_type));
 
   // The chain of entities after each record: 0x51 -> 0x53 -> 0x52 (-> 0x54) -> the SEQEND.
   const std::map<Handle, Handle> next =
@@ -234,17 +272,8 @@ void add_polyline_records(SectionFixture& section, uint16_t polyline_type, uint1
       section.add_raw(h, v.finish(14));
       continue;
     }
-    const double x = h == 0x51 ? 0 : h == 0x52 ? 10 : 5;
-    const double y = h == 0x53 ? 5 : 0;
-    v.data().write_raw_char(0);
-    v.data().write_3bd(x, y, 0);
-    if (vertex_type == 10) {
-      v.data().write_bit_double(0);  // widths, bulge, tangent direction
-      v.data().write_bit_double(0);
-      v.data().write_bit_double(0);
-      v.data().write_bit_double(0);
-    }
-    section.add_raw(h, v.finish(vertex_type));
+    write_member(v, member_type, h == 0x51 ? 0 : h == 0x52 ? 10 : 5);
+    section.add_raw(h, v.finish(member_type));
   }
   orvane::testing::EntityCommonSpec seqend;
   seqend.handle = 0x5F;
@@ -253,14 +282,32 @@ void add_polyline_records(SectionFixture& section, uint16_t polyline_type, uint1
   section.add_raw(0x5F, orvane::testing::entity_writer(version, seqend).finish(6));
 }
 
-// The vertices of an old-style polyline join it in the order it gives, not in handle order: its list
-// of owned records from R2004, the chain of entities from its first vertex before. A chain without
-// stored links runs through the handles that follow each other.
-TEST(PostPass, PolylineVerticesFollowTheOrderThePolylineGives) {
+// The x of the vertices (or attributes) of the one entity of the drawing, in its order.
+std::vector<double> member_x(const Entity& entity) {
+  std::vector<double> x;
+  if (const auto* p2 = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
+    for (const auto& v : p2->vertices) x.push_back(v.location.x);
+  } else if (const auto* p3 = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
+    for (const auto& v : p3->vertices) x.push_back(v.location.x);
+  } else if (const auto* pface = entity.get_if<kind_index(EntityKind::PolyfaceMesh)>()) {
+    for (const auto& v : pface->vertices) x.push_back(v.location.x);
+  } else if (const auto* mesh = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
+    for (const auto& v : mesh->vertices) x.push_back(v.location.x);
+  } else if (const auto* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
+    for (const auto& a : insert->attributes) x.push_back(a.insertion_point.x);
+  }
+  return x;
+}
+
+// The vertices of an old-style polyline, and the attributes of an insert, join their owner in the
+// order it gives, not in handle order: its list of owned records from R2004, the chain of entities
+// from its first record before. A chain without stored links runs through the handles that follow
+// each other.
+TEST(PostPass, VerticesAndAttributesFollowTheOrderTheirOwnerGives) {
   struct Case {
     const char* why;
-    uint16_t polyline_type;
-    uint16_t vertex_type;
+    uint16_t owner_type;
+    uint16_t member_type;
     DwgVersion version;
     Order order;
     std::vector<double> want_x;
@@ -271,73 +318,90 @@ TEST(PostPass, PolylineVerticesFollowTheOrderThePolylineGives) {
       {"3D, owned list", 16, 11, DwgVersion::AC1018, Order::Owned, listed},
       {"polyface, owned list", 29, 13, DwgVersion::AC1018, Order::Owned, listed},
       {"mesh, owned list", 30, 12, DwgVersion::AC1018, Order::Owned, listed},
+      {"insert, owned list", kInsert, kAttrib, DwgVersion::AC1018, Order::Owned, listed},
       {"2D, chain", 15, 10, DwgVersion::AC1015, Order::Chain, listed},
       {"3D, chain", 16, 11, DwgVersion::AC1015, Order::Chain, listed},
       {"polyface, chain", 29, 13, DwgVersion::AC1015, Order::Chain, listed},
       {"mesh, chain", 30, 12, DwgVersion::AC1015, Order::Chain, listed},
+      {"insert, chain", kInsert, kAttrib, DwgVersion::AC1015, Order::Chain, listed},
       {"3D, chain of consecutive handles", 16, 11, DwgVersion::AC1015, Order::NoLinks, {0, 10, 5}},
+      {"insert, chain of consecutive handles",
+       kInsert,
+       kAttrib,
+       DwgVersion::AC1015,
+       Order::NoLinks,
+       {0, 10, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     SectionFixture section(c.version);
-    add_polyline_records(section, c.polyline_type, c.vertex_type, c.order);
+    add_owner_records(section, c.owner_type, c.member_type, c.order);
     const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_record);
     ASSERT_EQ(built.document.entities.size(), 1u);
     const Entity& entity = *built.document.entities[0];
-    std::vector<double> x;
-    std::vector<std::string> layers;
-    if (const auto* p2 = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
-      for (const auto& v : p2->vertices) x.push_back(v.location.x);
-    } else if (const auto* p3 = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
-      for (const auto& v : p3->vertices) {
-        x.push_back(v.location.x);
-        layers.emplace_back(v.layer);
-      }
+    EXPECT_EQ(member_x(entity), c.want_x);
+    if (const auto* p3 = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
+      std::vector<std::string> layers;
+      for (const auto& v : p3->vertices) layers.emplace_back(v.layer);
+      EXPECT_EQ(layers, std::vector<std::string>(3, "Tavolo 3")) << "each 3D vertex keeps its own layer";
     } else if (const auto* pface = entity.get_if<kind_index(EntityKind::PolyfaceMesh)>()) {
-      for (const auto& v : pface->vertices) x.push_back(v.location.x);
       ASSERT_EQ(pface->faces.size(), 1u);
       EXPECT_EQ(pface->faces[0].common.handle, 0x54u);
       EXPECT_EQ(pface->faces[0].flags, 128);
       EXPECT_EQ(pface->seqend_handle, 0x5Fu);
-    } else if (const auto* mesh = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
-      for (const auto& v : mesh->vertices) x.push_back(v.location.x);
-    }
-    EXPECT_EQ(x, c.want_x);
-    if (c.polyline_type == 16) {
-      EXPECT_EQ(layers, std::vector<std::string>(3, "Tavolo 3")) << "each 3D vertex keeps its own layer";
+    } else if (const auto* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
+      ASSERT_EQ(insert->attributes.size(), 3u);
+      EXPECT_EQ(insert->attributes[0].common.handle, 0x51u);
+      EXPECT_EQ(insert->attributes[1].tag, "T");
+      EXPECT_EQ(insert->spare_handle, std::optional<Handle>(0x5F));
     }
     for (const ReaderNote& note : built.result.notes.entries) {
-      EXPECT_EQ(note.text.find("POLYLINE"), std::string::npos) << note.text;
+      EXPECT_EQ(note.text.find("kept after the others"), std::string::npos) << note.text;
     }
   }
 }
 
-// A vertex that the polyline's list leaves out is kept after the listed ones, and the read says so.
-TEST(PostPass, AVertexThePolylineDoesNotListIsKeptLastWithAWarning) {
-  SectionFixture section(DwgVersion::AC1018);
-  add_polyline_records(section, 16, 11, Order::Owned);
-  orvane::testing::EntityCommonSpec stray;
-  stray.handle = 0x4F;
-  stray.entity_mode = 0;
-  stray.owner = 0x50;
-  RecordWriter v = orvane::testing::entity_writer(DwgVersion::AC1018, stray);
-  v.data().write_raw_char(0);
-  v.data().write_3bd(99, 0, 0);
-  section.add_raw(0x4F, v.finish(11));
-  const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_record);
-  const auto* polyline = built.document.entities.at(0)->get_if<kind_index(EntityKind::Polyline3D)>();
-  ASSERT_NE(polyline, nullptr);
-  std::vector<double> x;
-  for (const auto& vertex : polyline->vertices) x.push_back(vertex.location.x);
-  EXPECT_EQ(x, (std::vector<double>{0, 5, 10, 99}));
-  bool noted = false;
-  for (const ReaderNote& note : built.result.notes.entries) {
-    noted = noted || (note.kind == kNoteWarning &&
-                      note.text ==
-                          "POLYLINE 0x50: 1 vertex records are missing from its list of owned records; "
-                          "they are kept after the others, in handle order");
+// A vertex or an attribute that its owner does not list (R2004), or that lies off its chain (R2000),
+// is kept after the listed ones, and the read says so.
+TEST(PostPass, ARecordItsOwnerDoesNotListIsKeptLastWithAWarning) {
+  struct Case {
+    uint16_t owner_type;
+    uint16_t member_type;
+    DwgVersion version;
+    Order order;
+    const char* note;
+  };
+  const Case cases[] = {
+      {16, 11, DwgVersion::AC1018, Order::Owned,
+       "POLYLINE 0x50: 1 vertex records are missing from its list of owned records; "
+       "they are kept after the others, in handle order"},
+      {kInsert, kAttrib, DwgVersion::AC1018, Order::Owned,
+       "INSERT 0x50: 1 ATTRIB records are missing from its list of owned records; "
+       "they are kept after the others, in handle order"},
+      {kInsert, kAttrib, DwgVersion::AC1015, Order::Chain,
+       "INSERT 0x50: 1 ATTRIB records lie off its chain of entities; "
+       "they are kept after the others, in handle order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    SectionFixture section(c.version);
+    add_owner_records(section, c.owner_type, c.member_type, c.order);
+    orvane::testing::EntityCommonSpec stray;
+    stray.handle = 0x4F;
+    stray.entity_mode = 0;
+    stray.owner = 0x50;
+    RecordWriter v = orvane::testing::entity_writer(c.version, stray);
+    write_member(v, c.member_type, 99);
+    section.add_raw(0x4F, v.finish(c.member_type));
+    const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_record);
+    ASSERT_EQ(built.document.entities.size(), 1u);
+    EXPECT_EQ(member_x(*built.document.entities[0]), (std::vector<double>{0, 5, 10, 99}));
+    bool noted = false;
+    for (const ReaderNote& note : built.result.notes.entries) {
+      noted = noted || (note.kind == kNoteWarning && note.text == c.note);
+    }
+    EXPECT_TRUE(noted);
   }
-  EXPECT_TRUE(noted);
 }
 
 SharedEntity line(Handle h, Handle owner, std::optional<uint8_t> mode = std::nullopt) {

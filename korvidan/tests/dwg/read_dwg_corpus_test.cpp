@@ -39,7 +39,6 @@
 #include "testing/model_dump.h"
 #include "testing/record_writer.h"
 
-namespace orvane::testing { std::string debug_held_members(const korvidan::Object& object); }
 namespace korvidan {
 namespace read_dwg_corpus_test {
 
@@ -494,9 +493,10 @@ void measuring_conversion(const ObjectReader& reader, Handle handle, uint16_t ra
     charge.kept += orvane::testing::kept_bytes(polyline.entity);
   // An attribute is kept in its INSERT's list of attributes, not as an entity record.
   for (const auto& [owner, attributes] : out.attributes_by_owner) {
-    for (const Attribute& attribute : attributes) {
+    for (const AttributeRecord& record : attributes) {
+      const Attribute& attribute = record.attribute;
       const uint64_t boxed = std::is_same_v<EntitySlot<Attribute>, Box<Attribute>> ? sizeof(Attribute) : 0;
-      charge.kept += sizeof(Attribute) + orvane::testing::held_bytes(Entity(attribute)) - boxed;
+      charge.kept += sizeof(AttributeRecord) + orvane::testing::held_bytes(Entity(attribute)) - boxed;
     }
   }
   // What the document's indexes keep of an object's common data: its raw extended data, its reactors.
@@ -507,9 +507,7 @@ void measuring_conversion(const ObjectReader& reader, Handle handle, uint16_t ra
   for (const auto& [owner, reactors] : out.reactors) charge.kept += reactors.capacity() * sizeof(Handle);
   if (charge.kept > charge.charged) {
     for (const SharedEntity& entity : out.entities) charge.kind = orvane::testing::entity_fields(*entity).kind;
-    for (const auto& [owner, object] : out.objects) charge.kind = orvane::testing::object_fields(object).kind + " {" + orvane::testing::debug_held_members(object) + "}";
-    charge.kind += " xd=" + std::to_string(out.extended_data.size()) + " re=" + std::to_string(out.reactors.size()) + " pp=" + std::to_string(out.pending_polylines.size()) + " at=" + std::to_string(out.attributes_by_owner.size()) + " code=" + std::to_string(code);
-    for (const auto& [o, blocks] : out.extended_data) for (const auto& b : blocks) charge.kind += " b" + std::to_string(b.bytes.size());
+    for (const auto& [owner, object] : out.objects) charge.kind = orvane::testing::object_fields(object).kind;
   }
   measured_records->push_back(std::move(charge));
 }

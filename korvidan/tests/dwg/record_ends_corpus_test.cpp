@@ -56,20 +56,6 @@ struct Links {
   }
 };
 
-// What follows the fields of an INSERT that the post pass gives its attributes from the records
-// that name it as their owner: from R2004 on the number of its attributes (BL), then the handles of
-// its attributes (all of them from R2004 on, the first and the last before) and of its SEQEND. True
-// when the record holds exactly that.
-bool insert_attribute_links(ObjectRecordReader& record, const Links& links) {
-  uint32_t attributes = 2;
-  if (record.version >= DwgVersion::AC1018) attributes = object_reader::read_count(record);
-  if (attributes == 0) return false;
-  for (uint32_t i = 0; i < attributes; ++i) {
-    if (!links.names(read_handle_ref(record), tc::kAttrib)) return false;
-  }
-  return links.names(read_handle_ref(record), tc::kSeqend);
-}
-
 // The handle of an R13 or R14 viewport's entity header, which holds its view: 0 for a viewport that
 // no header names. True when the record holds exactly that.
 bool viewport_entity_header_link(ObjectRecordReader& record, const Links& links) {
@@ -90,11 +76,6 @@ struct EarlyEnd {
 
 // clang-format off
 const std::vector<EarlyEnd> kEarlyEnds = {
-    {.codes = {tc::kInsert},
-     .reason = "an INSERT with attributes: its attribute count (from R2004 on) and the handles of its "
-               "attributes and SEQEND, which name the records that name the INSERT as their owner; the post "
-               "pass gives it its attributes from those records",
-     .rest = insert_attribute_links},
     {.codes = {tc::kViewport}, .up_to = DwgVersion::AC1014,
      .reason = "an R13 or R14 viewport: its last handle names its viewport entity header, which holds its "
                "view and names the viewport in turn (the header keeps that link), or is 0 where no header "

@@ -344,11 +344,19 @@ TEST(SummaryInfo, TextsAndProperties) {
   EXPECT_EQ(read_summary_info(cut, true, TextEncoding()).title, "abc");
   EXPECT_EQ(read_summary_info(std::vector<uint8_t>{1}, true, TextEncoding()), SummaryInfo{});
 
+  // A count of 300 with 300 pairs: every one is read. A count past the pairs ends where they do.
   std::vector<std::string> many;
-  for (int i = 0; i < 600; ++i) many.push_back("p");
-  EXPECT_EQ(
-      read_summary_info(summary_bytes(true, eight, 300, many), true, TextEncoding()).custom_properties.size(),
-      256u);
+  for (int i = 0; i < 300; ++i) {
+    many.push_back("n" + std::to_string(i));
+    many.push_back("v" + std::to_string(i));
+  }
+  const SummaryInfo all = read_summary_info(summary_bytes(true, eight, 300, many), true, TextEncoding());
+  ASSERT_EQ(all.custom_properties.size(), 300u);
+  EXPECT_EQ(all.custom_properties[256], (SummaryProperty{"n256", "v256"}));
+  EXPECT_EQ(all.custom_properties[299], (SummaryProperty{"n299", "v299"}));
+  EXPECT_EQ(read_summary_info(summary_bytes(false, eight, 65535, many), false, TextEncoding())
+                .custom_properties.size(),
+            300u);
 }
 
 std::vector<uint8_t> preview_block(uint64_t at,

@@ -1,7 +1,7 @@
-// The DWG and DXF reads of one drawing hold the same header. Every drawing of the corpus saved both
-// as DWG and as DXF by the same program (testing/twin_corpus.h) is read twice, and every variable of
-// the two headers (testing/header_dump.h) is compared: numbers at the precision a DXF writes them to
-// (16 significant digits), dates and times to the millisecond, everything else exactly. A variable may differ
+// The DWG and DXF reads of one drawing hold the same header. Every drawing of the corpus that has a
+// DWG and a DXF file (testing/twin_corpus.h) is read twice, and every variable of the two headers
+// (testing/header_dump.h) is compared: numbers at the digits a DXF writes (16 significant digits),
+// dates and times to the millisecond, everything else exactly. A variable may differ
 // only where kHeaderExemptions says why (that table is the whole list of what the project accepts as a
 // difference between the two headers); a failure names the drawing, the variable and both values.
 //
@@ -9,6 +9,7 @@
 // drawing and in all), and how many differences each row of the table excused.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,13 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by "
      "a later release, holds it",
      {}, DwgVersion::AC1018},
+    {.variables = {"layout_dictionary_handle", "plotsettings_dictionary_handle"},
+     .reason = "a DWG header names the layout and plot settings dictionaries from R2000 on; the DXF twin of "
+               "an R13 or R14 DWG, saved apart in the format of R2000, names them",
+     .up_to = DwgVersion::AC1014,
+     .when = [](const HeaderVariables& dwg, const HeaderVariables&) {
+       return dwg.layout_dictionary_handle == 0 && dwg.plotsettings_dictionary_handle == 0;
+     }},
     // Values that the saving program writes apart in the two files.
     {{"handseed"},
      "the next free handle: the saving program numbers the records of the DXF file apart (it holds records "
@@ -107,6 +115,17 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"extmin", "extmax"},
      "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},
     {{"lastsavedby"}, "the user who saved each file: the DXF was saved apart", kResavedDxf},
+    {{"attdia"}, "whether attributes are entered in a dialog, a setting of the program that saved each file: "
+     "the DXF was saved apart", {"example_r14"}},
+    {.variables = {"dwgcodepage"},
+     .reason = "the name of the drawing's code page, which the DXF of this drawing, saved apart, writes in "
+               "lower case",
+     .drawings = {"example_r13"},
+     .when = [](const HeaderVariables& dwg, const HeaderVariables& dxf) {
+       return std::ranges::equal(dwg.dwgcodepage, dxf.dwgcodepage, [](char a, char b) {
+         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+       });
+     }},
 };
 // clang-format on
 

@@ -1,38 +1,46 @@
-// The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus saved both
-// as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
-// (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
-// of one read is paired with the same record in the other and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties among them) at
-// the precision a DXF writes them to, 16 significant digits, names of records without case, handles
-// through the pairs, everything else exactly. Records pair by kind and handle first; the saving program
-// numbers many records apart in the two files (extension dictionaries and their records, round-trip data,
-// schema records), and those pair by place (the record that two paired records name in the same
-// field, the entry of one name in two paired dictionaries) and by content (every field but the handles
-// of records not yet paired), round after round. The objects that the DWG read holds in forms of its
-// own (the associative framework, class-based objects, index objects, solid histories, annotation
-// context data, and a dictionary's print configuration, which the DWG read keeps as its record's
+// The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus that has a
+// DWG and a DXF file is read twice (testing/twin_corpus.h: the DXF of some was saved apart, that of the
+// R13 and R14 examples by a later release in the format of R2000); each entity, object and
+// symbol-table record (layer, linetype, text style, block record, dimension style, application id,
+// view, viewport, UCS) of one read is paired with the same record in the other and the full field
+// lists of the two (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties
+// among them) at the digits a DXF writes, 16 significant digits (an angle's in degrees), names of
+// records without case, handles through the pairs, everything else exactly. Records pair by kind and
+// handle first; the saving program numbers many records apart in the two files (extension
+// dictionaries and their records, round-trip data, schema records), and those pair by place (the
+// record that two paired records name in the same field, the extension dictionary of two paired
+// records as the document finds it, the entry of one name in two paired dictionaries) and by content
+// (every field but the handles of records not yet paired), round after round. The objects that the DWG read
+// holds in forms of its own (the associative framework, class-based objects, index objects, solid histories,
+// annotation context data, and a dictionary's print configuration, which the DWG read keeps as its record's
 // bytes) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
 // the DXF read keeps in its block records are compared as what those records keep of them; a table
 // of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object and their geometry
 // from its TABLEGEOMETRY object, as the DWG read keeps both in the table. A field may differ, and a
 // record may be held by one read only, only where kTwinExemptions says why (that table is the whole
 // list of what the project accepts as a difference between the two formats); a row whose reason
-// states a condition tests it.
+// states a condition tests it, on the two records, the reads they lie in, or the groups that the DXF
+// file writes for them.
 //
-// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
-// many of them were numbered apart), those that only one read holds (by kind) and how many
-// differences each row excused; ORVANE_TWIN_RECORD=<drawing>:<handle> (example_2000:8F, either
-// read's handle) prints the fields of that record in both reads; ORVANE_PRINT_TWIN_CASES=1 prints
-// each difference with the number of the row that excused it, each record held alone with its row,
-// and the fields of each record held alone that no row covers.
+// The test prints its figures in one line: the drawings, the pairs of records compared and those that
+// differ, the rows of kTwinExemptions and the differences they excused (fields of pairs, and records
+// that one read holds alone). ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both
+// reads hold (and how many of them were numbered apart), those that only one read holds (by kind) and how
+// many differences each row excused; ORVANE_TWIN_RECORD=<drawing>:<handle> (example_2000:8F, either read's
+// handle) prints the fields of that record in both reads; ORVANE_PRINT_TWIN_CASES=1 prints each difference
+// with the number of the row that excused it, each record held alone with its row, and the fields of each
+// record held alone that no row covers.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -85,6 +93,30 @@ using RecordTest = bool (*)(const RecordFields& record);
 
 enum class HeldBy : uint8_t { either, dwg, dxf };
 
+// The records of one read by kind and handle; records without a handle cannot be matched and are
+// left out.
+using RecordKey = std::pair<std::string, Handle>;
+
+enum class RecordSort { entity, object, table_record };
+
+// The place under which a record's references hold its extension dictionary, whatever member (if any)
+// names it.
+constexpr std::string_view kExtensionDictionary = "(extension dictionary)";
+
+struct TwinRecord {
+  RecordFields fields;
+  RecordSort sort = RecordSort::object;
+  Handle handle = 0;
+  // The handles it names, other than 0 and its own: the path of each field and the handle.
+  std::vector<std::pair<std::string, Handle>> references;
+};
+
+// The records of one read, and the record that holds each handle.
+struct ReadRecords {
+  std::map<RecordKey, TwinRecord> records;
+  std::map<Handle, RecordKey> by_handle;
+};
+
 // What a row is asked to cover: a difference in a field of a pair of records, a field that the
 // pairing by content may leave out, or a record that one read holds alone ("(record)").
 struct TwinCase {
@@ -100,6 +132,16 @@ struct TwinCase {
   // The handles of the records that each read holds alone, once the records are paired.
   const std::set<Handle>* dwg_alone = nullptr;
   const std::set<Handle>* dxf_alone = nullptr;
+  // The two documents, the groups that the DXF file writes for each record, the records of the two
+  // reads, and the DWG handle of each pair of records with its DXF handle.
+  const Document* dwg_document = nullptr;
+  const Document* dxf_document = nullptr;
+  const orvane::testing::DxfRecordGroups* dxf_groups = nullptr;
+  const ReadRecords* dwg_read = nullptr;
+  const ReadRecords* dxf_read = nullptr;
+  const std::map<uint64_t, uint64_t>* pairs = nullptr;
+  // How many owners up from the record the case was asked about (a record that goes with its owner).
+  int depth = 0;
 };
 
 // A row whose reason states a condition on the case (the two values, or the records they lie in)
@@ -119,6 +161,9 @@ struct TwinRow {
   std::vector<std::string_view> values = {};
   HeldBy alone_in = HeldBy::either;
   CaseTest when = nullptr;
+  // Whether the pairing by content leaves the field out though the row has a condition: a field that
+  // the two formats hold apart in every record of the kind (its difference must still pass `when`).
+  bool leave_out_of_pairing = false;
 };
 
 // The value of a field of the record ("" when it has no such field).
@@ -127,6 +172,41 @@ std::string_view value_of(const RecordFields& record, std::string_view path) {
     if (f.path == path) return f.value;
   }
   return {};
+}
+
+// The number of a field of the record, when it holds one.
+std::optional<double> number_at(const RecordFields& record, std::string_view path) {
+  for (const DumpField& f : record.fields) {
+    if (f.path == path) return f.number;
+  }
+  return std::nullopt;
+}
+
+// The two numbers of the difference, as the two records hold them.
+std::optional<std::pair<double, double>> numbers_of(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr || c.values == nullptr) return std::nullopt;
+  const std::optional<double> dwg = number_at(*c.dwg, c.values->path);
+  const std::optional<double> dxf = number_at(*c.dxf, c.values->path);
+  if (!dwg || !dxf) return std::nullopt;
+  return std::pair{*dwg, *dxf};
+}
+
+// A handle as the dump writes it (a decimal integer); 0 for anything else.
+Handle handle_value(std::string_view text) {
+  Handle handle = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), handle);
+  return ec == std::errc() && end == text.data() + text.size() ? handle : 0;
+}
+
+// Whether the DXF file writes none of the codes in the groups of the record of that handle (which it
+// must hold).
+bool dxf_writes_none_of(const TwinCase& c, Handle handle, std::initializer_list<int32_t> codes) {
+  const orvane::testing::DxfRecordGroups::Groups* groups =
+      c.dxf_groups != nullptr && handle != 0 ? c.dxf_groups->of(handle) : nullptr;
+  if (groups == nullptr) return false;
+  return std::none_of(groups->begin(), groups->end(), [&](const auto& group) {
+    return std::find(codes.begin(), codes.end(), group.first) != codes.end();
+  });
 }
 
 // A quoted text of the dump without its quotes.
@@ -157,6 +237,13 @@ bool dictionary_of(const RecordFields& record, const Test& test) {
   return !names.empty() && std::all_of(names.begin(), names.end(), test);
 }
 
+// Two texts alike but for the case of their letters, as a drawing compares the names of its records.
+bool same_text_without_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 // A number written out as a text: the address at which the saving program held a record.
 bool is_address(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -167,7 +254,7 @@ bool is_address(std::string_view text) {
 bool data_storage_record(const RecordFields& record) {
   if (record.kind == "XRecord") return is_address(unquoted(value_of(record, "name")));
   return dictionary_of(record, is_address) || dictionary_of(record, [](std::string_view name) {
-           return name == "AcDsRecords" || name == "AcDsSchemas";
+           return same_text_without_case(name, "AcDsRecords") || same_text_without_case(name, "AcDsSchemas");
          });
 }
 
@@ -205,6 +292,21 @@ bool empty_dictionary(const RecordFields& record) {
   return record.kind == "Dictionary" && entry_names(record).empty();
 }
 
+// An empty dictionary of the DWG read that is the extension dictionary of the record that owns it, or
+// the record list of the data storage (the dictionary that owns it lists it as "AcDsRecords").
+bool empty_extension_dictionary_or_record_list(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dwg_document == nullptr || !empty_dictionary(*c.dwg)) return false;
+  const Handle owner = handle_value(value_of(*c.dwg, "owner"));
+  if (owner == 0) return false;
+  if (c.dwg_document->extension_dictionary(owner) == c.dwg_handle) return true;
+  const Object* storage = c.dwg_document->object(owner);
+  const Dictionary* entries = storage != nullptr ? storage->get_if<Dictionary>() : nullptr;
+  return entries != nullptr &&
+         std::any_of(entries->entries.begin(), entries->entries.end(), [&](const DictionaryEntry& entry) {
+           return same_text_without_case(entry.name, "AcDsRecords") && entry.handle == c.dwg_handle;
+         });
+}
+
 // What the DWG of an R2000 or R2004 drawing keeps of a later release: the sun of a viewport, which its
 // round-trip record names, and the history of a body (its sweep, evaluation graph and history).
 bool later_release_record(const RecordFields& record) {
@@ -231,6 +333,15 @@ bool time_spent_or_last_save(const TwinCase& c) {
   if (c.dwg == nullptr || c.values == nullptr || !drawing_properties(*c.dwg)) return false;
   const std::string_view code = entry_code(*c.dwg, c.values->path);
   return code == "40" || code == "42";
+}
+
+// The date the drawing was created (41), among the drawing's properties, held five and a half hours
+// earlier by the DXF than by the DWG (to the second, as the header's creation dates agree).
+bool created_five_and_a_half_hours_earlier_in_dxf(const TwinCase& c) {
+  if (c.dwg == nullptr || c.values == nullptr || !drawing_properties(*c.dwg)) return false;
+  if (entry_code(*c.dwg, c.values->path) != "41") return false;
+  const auto numbers = numbers_of(c);
+  return numbers && std::fabs((numbers->first - numbers->second) * 24 - 5.5) <= 1.0 / 3600;
 }
 
 // The record of the program that saved the file before (ACAD_CIP_PREVIOUS_PRODUCT_INFO).
@@ -284,6 +395,42 @@ bool holds_dxf(const TwinCase& c, std::string_view dxf) {
   return c.values != nullptr && c.values->dxf == dxf;
 }
 
+// The elevation of the alignment point of a text or attribute aligned at its insertion point: its DWG
+// record stores one elevation for both points, so that its alignment point lies at the elevation of
+// its insertion point, while its DXF record writes no alignment point (11, 21, 31) and the DXF read
+// holds 0.
+bool alignment_at_insertion_elevation(const TwinCase& c) {
+  constexpr std::string_view kAlignment = "alignment_point.z";
+  if (c.dwg == nullptr || c.dxf == nullptr || !holds_dxf(c, "0") || !c.values->path.ends_with(kAlignment))
+    return false;
+  const std::string& path = c.values->path;
+  const std::string prefix = path.substr(0, path.size() - kAlignment.size());  // "attributes[0]." or ""
+  const std::optional<double> alignment = number_at(*c.dwg, path);
+  const std::optional<double> insertion = number_at(*c.dwg, prefix + "insertion_point.z");
+  if (!alignment || !insertion || *alignment != *insertion) return false;
+  const Handle handle =
+      prefix.empty() ? c.dxf_handle : handle_value(value_of(*c.dxf, prefix + "common.handle"));
+  return dxf_writes_none_of(c, handle, {11, 21, 31});
+}
+
+// A material map's projection that the DXF leaves out, so that the DXF read holds the default 2 where
+// the DWG holds 1: the DXF record writes no projection of that map (73 the diffuse map's, 78 the
+// specular, 172 the reflection, 176 the opacity, 270 the bump and 274 the refraction map's).
+bool projection_left_out_of_dxf(const TwinCase& c) {
+  struct Map {
+    std::string_view name;
+    int32_t code;
+  };
+  constexpr Map kMaps[] = {{"diffuse_map", 73},  {"specular_map", 78}, {"reflection_map", 172},
+                           {"opacity_map", 176}, {"bump_map", 270},    {"refraction_map", 274}};
+  if (!holds(c, "1", "2")) return false;
+  for (const Map& map : kMaps) {
+    if (c.values->path == "definition." + std::string(map.name) + ".projection")
+      return dxf_writes_none_of(c, c.dxf_handle, {map.code});
+  }
+  return false;
+}
+
 // A colour's kind that the DXF read holds as its default, ByBlock.
 bool dxf_holds_by_block(const TwinCase& c) {
   return c.field.ends_with(".kind") && holds_dxf(c, "2");
@@ -322,18 +469,71 @@ std::vector<int> dumped_bytes(std::string_view text) {
   return out;
 }
 
-// Two byte lists of one length that differ only in bytes that follow a NUL in their four-byte word:
-// the padding after a text that ends with NUL, which proxy graphics align to four bytes.
+// The bytes of proxy graphics that lie in the padding after a text, each marked true; none when the
+// bytes are not proxy graphics of whole entries. The graphics are their size and their number of
+// entries (two 32-bit integers), then the entries, each its size (its header included) and its type
+// (two 32-bit integers) and its data. The data of a text with a style (type 11, of 8-bit characters;
+// type 38, of 16-bit characters) are its position, normal and direction (nine doubles), its text, its
+// length and a raw flag (two 32-bit integers), the style's height, width factor, oblique angle and
+// tracking (four doubles), then for 8-bit text five 32-bit flags and the font and big font names, for
+// 16-bit text nine 32-bit flags and values and the typeface, font and big font names, and nothing
+// after them; each text ends with a NUL character and is padded to a four-byte boundary with bytes
+// that mean nothing.
+std::optional<std::vector<bool>> text_padding(const std::vector<int>& bytes) {
+  const auto int32_at = [&bytes](std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return value;
+  };
+  if (bytes.size() < 8 || int32_at(0) != bytes.size()) return std::nullopt;
+  std::vector<bool> padding(bytes.size(), false);
+  // Marks the padding of the text that starts at `at` and returns where the next field starts; none
+  // when the text does not end, with its padding, by `end`.
+  const auto text = [&](std::size_t at, std::size_t end, std::size_t width) -> std::optional<std::size_t> {
+    for (; at + width <= end; at += width) {
+      if (std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + width), [](int b) { return b != 0; }))
+        continue;
+      const std::size_t padded = (at + width + 3) / 4 * 4;
+      if (padded > end) return std::nullopt;
+      for (std::size_t i = at + width; i < padded; ++i) padding[i] = true;
+      return padded;
+    }
+    return std::nullopt;
+  };
+  const uint32_t entries = int32_at(4);
+  std::size_t at = 8;
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (at + 8 > bytes.size()) return std::nullopt;
+    const uint32_t size = int32_at(at);
+    const uint32_t type = int32_at(at + 4);
+    if (size < 8 || size % 4 != 0 || size > bytes.size() - at) return std::nullopt;
+    const std::size_t end = at + size;
+    if (type == 11 || type == 38) {
+      const bool wide = type == 38;
+      const std::size_t width = wide ? 2 : 1;
+      std::optional<std::size_t> next = text(at + 8 + 9 * 8, end, width);
+      if (next) next = text(*next + 2 * 4 + 4 * 8 + (wide ? 9 : 5) * 4, end, width);
+      for (int names = wide ? 2 : 1; next && names > 0; --names) next = text(*next, end, width);
+      if (next != end) return std::nullopt;
+    }
+    at = end;
+  }
+  if (at != bytes.size()) return std::nullopt;
+  return padding;
+}
+
+// Two proxy graphics that differ only in the padding after their texts (text_padding).
 bool differs_in_text_padding_only(const TwinCase& c) {
   if (c.values == nullptr) return false;
   const std::vector<int> a = dumped_bytes(c.values->dwg);
   const std::vector<int> b = dumped_bytes(c.values->dxf);
-  if (a.empty() || a.size() != b.size()) return false;
+  if (a.size() != b.size()) return false;
+  const std::optional<std::vector<bool>> padding_a = text_padding(a);
+  const std::optional<std::vector<bool>> padding_b = text_padding(b);
+  if (!padding_a || !padding_b) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    bool after_nul = false;
-    for (std::size_t k = i - i % 4; k < i && !after_nul; ++k) after_nul = a[k] == 0 && b[k] == 0;
-    if (!after_nul) return false;
+    if (a[i] != b[i] && !((*padding_a)[i] && (*padding_b)[i])) return false;
   }
   return true;
 }
@@ -391,13 +591,11 @@ std::optional<std::vector<std::vector<std::string>>> model_lines(const RecordFie
   return lines;
 }
 
-// Two tokens of a model alike: the same text; the same number, which a model read from SAB and one
+// Two tokens of a model alike: the same text, or the same number, which a model read from SAB and one
 // read from SAT text write in forms of their own (1.1102230246251565e-015,
-// 0.0000000000000011102230246251565); or the mark of a finite end of a curve's range, which SAB holds as a
-// logical that its reader names "F" and SAT text as the logical "F" that a model writes "FALSE".
+// 0.0000000000000011102230246251565).
 bool same_token(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  if ((a == "F" && b == "FALSE") || (a == "FALSE" && b == "F")) return true;
   double x = 0;
   double y = 0;
   const auto number = [](const std::string& text, double& value) {
@@ -407,8 +605,26 @@ bool same_token(const std::string& a, const std::string& b) {
   return number(a, x) && number(b, y) && x == y;
 }
 
+// Whether the token lies where a curve's line marks a finite end of its range: before the end's
+// parameter, a number.
+bool at_range_mark(const std::vector<std::string>& line, std::size_t k) {
+  double end = 0;
+  const auto number = [&end](const std::string& text) {
+    const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), end);
+    return ec == std::errc() && at == text.data() + text.size();
+  };
+  return line[0].ends_with("-curve") && k + 1 < line.size() && number(line[k + 1]);
+}
+
+// The mark of a finite end of a curve's range (at_range_mark), which SAB holds as a logical that its
+// reader names "F" and SAT text as the logical "F" that a model writes "FALSE".
+bool finite_range_mark(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t k) {
+  const bool f_and_false = (a[k] == "F" && b[k] == "FALSE") || (a[k] == "FALSE" && b[k] == "F");
+  return f_and_false && at_range_mark(a, k) && at_range_mark(b, k);
+}
+
 // Whether the two records hold one ACIS model, but for the date of its save and the tokens that
-// `may_differ(line, index)` lets differ.
+// `may_differ(dwg_line, dxf_line, index)` lets differ.
 template <class MayDiffer>
 bool one_model_but(const TwinCase& c, const MayDiffer& may_differ) {
   if (c.dwg == nullptr || c.dxf == nullptr) return false;
@@ -420,20 +636,57 @@ bool one_model_but(const TwinCase& c, const MayDiffer& may_differ) {
     const std::vector<std::string>& y = (*b)[i];
     if (x.size() != y.size()) return false;
     for (std::size_t k = 0; k < x.size(); ++k) {
-      if (!same_token(x[k], y[k]) && !may_differ(x, k)) return false;
+      if (!same_token(x[k], y[k]) && !finite_range_mark(x, y, k) && !may_differ(x, y, k)) return false;
     }
   }
   return true;
 }
 
 bool one_model_but_its_date(const TwinCase& c) {
-  return one_model_but(c, [](const std::vector<std::string>&, std::size_t) { return false; });
+  return one_model_but(c, [](const auto&, const auto&, std::size_t) { return false; });
 }
 
 // The number that a vertex record of a later modeler holds after its edge ("vertex $-1 -1 $-1 $70 2 $71").
+bool vertex_number(const std::vector<std::string>& line, std::size_t k) {
+  return k == 5 && line.size() == 8 && line[0] == "vertex";
+}
 bool one_model_but_vertex_numbers(const TwinCase& c) {
-  return one_model_but(c, [](const std::vector<std::string>& line, std::size_t k) {
-    return k == 5 && line.size() == 8 && line[0] == "vertex";
+  return one_model_but(c, [](const std::vector<std::string>& line, const auto&, std::size_t k) {
+    return vertex_number(line, k);
+  });
+}
+
+// One model that the two files write in forms of their own: a logical as a word in one and as a
+// number in the other (0 for the first word of each pair: forward, single, out, I, forward_v; 1 for the
+// second: reversed, double, in, F, reverse_v; the mark of a finite end of a curve's range, which a model
+// read from SAT text writes "FALSE", as 1), a record's name in another case, and the direction of a
+// straight curve (its fifth to seventh tokens) to twelve decimals; and the number after the edge of a
+// vertex record (one_model_but_vertex_numbers).
+bool one_model_in_two_forms(const TwinCase& c) {
+  constexpr std::pair<std::string_view, std::string_view> kLogicals[] = {
+      {"forward", "reversed"}, {"single", "double"}, {"out", "in"}, {"I", "F"}, {"forward_v", "reverse_v"}};
+  const auto as_number = [&](const std::string& word, const std::string& number) {
+    return std::any_of(std::begin(kLogicals), std::end(kLogicals), [&](const auto& logical) {
+      return (word == logical.first && number == "0") || (word == logical.second && number == "1");
+    });
+  };
+  return one_model_but(c, [&](const std::vector<std::string>& x, const std::vector<std::string>& y,
+                              std::size_t k) {
+    const auto finite_mark = [&](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+      return a[k] == "FALSE" && b[k] == "1" && at_range_mark(a, k) && at_range_mark(b, k);
+    };
+    const auto direction = [&] {
+      double p = 0;
+      double q = 0;
+      const auto parsed = [](const std::string& text, double& value) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size();
+      };
+      return x[0] == "straight-curve" && k >= 5 && k <= 7 && parsed(x[k], p) && parsed(y[k], q) &&
+             std::fabs(p - q) <= 1e-12;
+    };
+    return as_number(x[k], y[k]) || as_number(y[k], x[k]) || (k == 0 && same_text_without_case(x[k], y[k])) ||
+           finite_mark(x, y) || finite_mark(y, x) || direction() || vertex_number(x, k);
   });
 }
 
@@ -522,21 +775,6 @@ bool same_view_another_window(const TwinCase& c) {
          (same(a.height, b.height) && same(a.left, b.left));
 }
 
-// The two numbers of the difference, as the two records hold them.
-std::optional<std::pair<double, double>> numbers_of(const TwinCase& c) {
-  if (c.dwg == nullptr || c.dxf == nullptr || c.values == nullptr) return std::nullopt;
-  const auto number = [&c](const RecordFields& record) -> std::optional<double> {
-    for (const DumpField& f : record.fields) {
-      if (f.path == c.values->path) return f.number;
-    }
-    return std::nullopt;
-  };
-  const std::optional<double> dwg = number(*c.dwg);
-  const std::optional<double> dxf = number(*c.dxf);
-  if (!dwg || !dxf) return std::nullopt;
-  return std::pair{*dwg, *dxf};
-}
-
 // The DXF holds the DWG's number rounded to six decimals.
 bool dxf_holds_six_decimals(const TwinCase& c) {
   const auto numbers = numbers_of(c);
@@ -551,6 +789,437 @@ bool same_point_worked_out_apart(const TwinCase& c) {
                         1e-14 * std::max(std::fabs(numbers->first), std::fabs(numbers->second));
 }
 
+// --- Records of one read, their owners and what the DXF file writes for them ---
+
+// The record of the read under the handle, or null.
+const TwinRecord* record_in(const ReadRecords* read, Handle handle) {
+  if (read == nullptr || handle == 0) return nullptr;
+  const auto found = read->by_handle.find(handle);
+  return found == read->by_handle.end() ? nullptr : &read->records.at(found->second);
+}
+
+// The record's own handle, and the handle of the record that owns it (an entity's or an object's).
+Handle own_handle(const RecordFields& record) {
+  const Handle entity = handle_value(value_of(record, "common.handle"));
+  return entity != 0 ? entity : handle_value(value_of(record, "handle"));
+}
+Handle owner_of(const RecordFields& record) {
+  const Handle entity = handle_value(value_of(record, "common.owner"));
+  return entity != 0 ? entity : handle_value(value_of(record, "owner"));
+}
+
+// The name under which a dictionary lists the handle ("" when it does not), and the handle it lists
+// under the name (0 when none).
+std::string_view listed_name(const RecordFields& dictionary, Handle handle) {
+  for (const DumpField& f : dictionary.fields) {
+    if (f.path.starts_with("entries[") && f.path.ends_with("].handle") && handle_value(f.value) == handle)
+      return unquoted(value_of(dictionary, f.path.substr(0, f.path.size() - 7) + ".name"));
+  }
+  return {};
+}
+Handle listed_handle(const RecordFields& dictionary, std::string_view name) {
+  for (const DumpField& f : dictionary.fields) {
+    if (f.path.starts_with("entries[") && f.path.ends_with("].name") && unquoted(f.value) == name)
+      return handle_value(value_of(dictionary, f.path.substr(0, f.path.size() - 5) + ".handle"));
+  }
+  return 0;
+}
+
+// Owner chains are short; the bound keeps a chain that runs in a circle from running on.
+constexpr int kOwnerDepth = 16;
+
+// Whether a round-trip record owns the record, directly or through the records it owns: a record that
+// round_trip_record() names, or a record that its dictionary lists under a round-trip name.
+bool owned_by_round_trip(const ReadRecords* read, const RecordFields& record) {
+  const RecordFields* at = &record;
+  for (int depth = 0; depth < kOwnerDepth; ++depth) {
+    const TwinRecord* up = record_in(read, owner_of(*at));
+    if (up == nullptr) return false;
+    if (round_trip_record(up->fields) || (up->fields.kind == "Dictionary" &&
+                                          one_of(listed_name(up->fields, own_handle(*at)), kRoundTripNames)))
+      return true;
+    at = &up->fields;
+  }
+  return false;
+}
+
+// The record that the case is about and its side: the DWG read's record where it holds one.
+struct Side {
+  const RecordFields* record;
+  const ReadRecords* read;
+  const std::set<Handle>* alone;
+  Handle handle;
+  bool dwg;
+};
+Side side_of(const TwinCase& c) {
+  if (c.dwg != nullptr) return {c.dwg, c.dwg_read, c.dwg_alone, c.dwg_handle, true};
+  return {c.dxf, c.dxf_read, c.dxf_alone, c.dxf_handle, false};
+}
+
+// A record held alone that a round-trip record owns (owned_by_round_trip).
+bool held_alone_in_round_trip(const TwinCase& c) {
+  const Side side = side_of(c);
+  return side.record != nullptr && owned_by_round_trip(side.read, *side.record);
+}
+
+// A field of two records of which a round-trip record owns one.
+bool either_in_round_trip(const TwinCase& c) {
+  return (c.dwg != nullptr && owned_by_round_trip(c.dwg_read, *c.dwg)) ||
+         (c.dxf != nullptr && owned_by_round_trip(c.dxf_read, *c.dxf));
+}
+
+// The type of the record that the DXF file writes under the handle (its 0 group: "INSERT"), or "".
+std::string_view dxf_type(const TwinCase& c, Handle handle) {
+  const orvane::testing::DxfRecordGroups::Groups* groups =
+      c.dxf_groups != nullptr && handle != 0 ? c.dxf_groups->of(handle) : nullptr;
+  return groups != nullptr && !groups->empty() && groups->front().first == 0 ? groups->front().second
+                                                                             : std::string_view();
+}
+
+// Whether the DXF file writes the record of the handle as a proxy.
+bool written_as_proxy(const TwinCase& c, Handle handle) {
+  const std::string_view type = dxf_type(c, handle);
+  return type == "ACAD_PROXY_OBJECT" || type == "ACAD_PROXY_ENTITY";
+}
+
+// Whether the DXF file writes the group in the record of the handle.
+bool dxf_writes(const TwinCase& c, Handle handle, int32_t code, std::string_view value) {
+  const orvane::testing::DxfRecordGroups::Groups* groups =
+      c.dxf_groups != nullptr && handle != 0 ? c.dxf_groups->of(handle) : nullptr;
+  const auto trimmed = [](std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  };
+  return groups != nullptr && std::any_of(groups->begin(), groups->end(), [&](const auto& group) {
+           return group.first == code && trimmed(group.second) == value;
+         });
+}
+
+// The twin in the other read of the record held alone: the record that the other read holds under
+// the same handle, else the one that the twin of its dictionary lists under the same name. 0 for none.
+Handle twin_of_record_held_alone(const TwinCase& c) {
+  const Side side = side_of(c);
+  const ReadRecords* other = side.dwg ? c.dxf_read : c.dwg_read;
+  if (side.record == nullptr || c.pairs == nullptr) return 0;
+  if (record_in(other, side.handle) != nullptr) return side.handle;
+  const Handle dictionary = owner_of(*side.record);
+  const TwinRecord* listing = record_in(side.read, dictionary);
+  if (listing == nullptr || listing->fields.kind != "Dictionary") return 0;
+  Handle twin_dictionary = 0;
+  if (side.dwg) {
+    const auto found = c.pairs->find(dictionary);
+    twin_dictionary = found == c.pairs->end() ? 0 : found->second;
+  } else {
+    for (const auto& [dwg, dxf] : *c.pairs) {
+      if (dxf == dictionary) twin_dictionary = dwg;
+    }
+  }
+  const TwinRecord* twin_listing = record_in(other, twin_dictionary);
+  if (twin_listing == nullptr) return 0;
+  return listed_handle(twin_listing->fields, listed_name(listing->fields, side.handle));
+}
+
+// An object or entity held alone that the DXF writes as a proxy while the DWG read holds it as a
+// record of its own class: under one handle, or listed under one name by two paired dictionaries.
+bool proxy_in_dxf_record_in_dwg(const TwinCase& c) {
+  const Side side = side_of(c);
+  const Handle twin = twin_of_record_held_alone(c);
+  if (twin == 0) return false;
+  const Handle proxy = side.dwg ? twin : side.handle;
+  const TwinRecord* record = record_in(c.dwg_read, side.dwg ? side.handle : twin);
+  return written_as_proxy(c, proxy) && record != nullptr && record->fields.kind != "ProxyObject" &&
+         record->fields.kind != "ProxyEntity";
+}
+
+// A dictionary entry that names, in the two reads, a record held alone in each: the DWG read's record
+// of its class and the DXF's proxy (proxy_in_dxf_record_in_dwg).
+bool entry_names_proxy_in_dxf(const TwinCase& c) {
+  if (c.values == nullptr || !c.values->path.ends_with("].handle") || c.dwg_alone == nullptr ||
+      c.dxf_alone == nullptr)
+    return false;
+  const Handle dwg = handle_value(c.values->dwg);
+  const Handle dxf = handle_value(c.values->dxf);
+  const TwinRecord* record = record_in(c.dwg_read, dwg);
+  return c.dwg_alone->contains(dwg) && c.dxf_alone->contains(dxf) && written_as_proxy(c, dxf) &&
+         record != nullptr && record->fields.kind != "ProxyObject";
+}
+
+// A table or a dimension that the DWG read holds and the DXF writes as an INSERT under the same handle.
+bool dwg_entity_written_as_insert(const TwinCase& c, Handle handle) {
+  const TwinRecord* record = record_in(c.dwg_read, handle);
+  return record != nullptr && (record->fields.kind == "Table" || record->fields.kind == "Dimension") &&
+         dxf_type(c, handle) == "INSERT";
+}
+
+// The entity held alone is one that the DWG read holds as a table or a dimension and the DXF writes as
+// an INSERT (dwg_entity_written_as_insert), or the block that such an INSERT names, which only the DXF
+// holds.
+bool written_as_insert_in_dxf(const TwinCase& c) {
+  const Side side = side_of(c);
+  if (side.record == nullptr) return false;
+  if (dwg_entity_written_as_insert(c, side.handle)) return true;
+  if (side.dwg || side.record->kind != "BlockRecord" || c.dxf_read == nullptr) return false;
+  const std::string_view name = value_of(*side.record, "name");
+  return std::any_of(c.dxf_read->records.begin(), c.dxf_read->records.end(), [&](const auto& entry) {
+    return entry.first.first == "Insert" && value_of(entry.second.fields, "block_name") == name &&
+           dwg_entity_written_as_insert(c, entry.first.second);
+  });
+}
+
+// A record of a kind of which the DXF read holds no record (a dictionary: whose entries all name such
+// records), or the block record of a layout that the DWG read holds alone and is of such a kind.
+bool kind_the_dxf_holds_none_of(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf_read == nullptr || c.dwg_read == nullptr) return false;
+  const auto dxf_holds = [&](std::string_view kind) {
+    return std::any_of(c.dxf_read->records.begin(), c.dxf_read->records.end(),
+                       [&](const auto& entry) { return entry.first.first == kind; });
+  };
+  if (!dxf_holds(c.kind)) return true;
+  if (c.kind == "Dictionary") {
+    bool any = false;
+    for (const DumpField& f : c.dwg->fields) {
+      if (!f.path.starts_with("entries[") || !f.path.ends_with("].handle")) continue;
+      const TwinRecord* entry = record_in(c.dwg_read, handle_value(f.value));
+      if (entry == nullptr || dxf_holds(entry->fields.kind)) return false;
+      any = true;
+    }
+    return any;
+  }
+  if (c.kind != "BlockRecord" || dxf_holds("Layout") || c.dwg_alone == nullptr) return false;
+  return std::any_of(c.dwg_read->records.begin(), c.dwg_read->records.end(), [&](const auto& entry) {
+    return entry.first.first == "Layout" && c.dwg_alone->contains(entry.first.second) &&
+           handle_value(value_of(entry.second.fields, "block_record_handle")) == c.dwg_handle;
+  });
+}
+
+// The extension dictionary of a record that both reads hold, which the DXF read's record has none of.
+bool extension_dictionary_left_out_of_dxf(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dwg_document == nullptr || c.dxf_document == nullptr || c.pairs == nullptr)
+    return false;
+  const Handle owner = owner_of(*c.dwg);
+  const auto twin = c.pairs->find(owner);
+  return twin != c.pairs->end() && c.dwg_document->extension_dictionary(owner) == c.dwg_handle &&
+         !c.dxf_document->extension_dictionary(twin->second).has_value();
+}
+
+bool excused_alone(const TwinCase& c);
+
+// A block record's link to its layout (an extended record "ACAD_LAYOUTSELFREF" of the block record's
+// extension dictionary) in a drawing whose DXF read holds no layout.
+bool layout_link_left_out_of_dxf(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dwg_document == nullptr || c.dxf_read == nullptr ||
+      unquoted(value_of(*c.dwg, "name")) != "ACAD_LAYOUTSELFREF")
+    return false;
+  const Handle dictionary = owner_of(*c.dwg);
+  const TwinRecord* listing = record_in(c.dwg_read, dictionary);
+  const TwinRecord* block = listing != nullptr ? record_in(c.dwg_read, owner_of(listing->fields)) : nullptr;
+  return block != nullptr && block->fields.kind == "BlockRecord" &&
+         c.dwg_document->extension_dictionary(block->handle) == dictionary &&
+         std::none_of(c.dxf_read->records.begin(), c.dxf_read->records.end(),
+                      [](const auto& entry) { return entry.first.first == "Layout"; });
+}
+
+// A record held alone whose owner its read holds alone too, under a row of its own.
+bool owned_by_record_held_alone(const TwinCase& c) {
+  const Side side = side_of(c);
+  if (side.record == nullptr || side.alone == nullptr || c.depth >= kOwnerDepth) return false;
+  const Handle owner = owner_of(*side.record);
+  const TwinRecord* up = record_in(side.read, owner);
+  if (up == nullptr || !side.alone->contains(owner)) return false;
+  TwinCase owner_case = c;
+  owner_case.kind = up->fields.kind;
+  owner_case.dwg_handle = side.dwg ? owner : 0;
+  owner_case.dxf_handle = side.dwg ? 0 : owner;
+  owner_case.dwg = side.dwg ? &up->fields : nullptr;
+  owner_case.dxf = side.dwg ? nullptr : &up->fields;
+  owner_case.depth = c.depth + 1;
+  return excused_alone(owner_case);
+}
+
+// The entities of a block record that the two reads list alike, but for those that one read holds alone.
+bool entities_differ_by_records_held_alone(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr || c.pairs == nullptr || c.dwg_alone == nullptr ||
+      c.dxf_alone == nullptr)
+    return false;
+  const auto listed = [](const RecordFields& record, const std::set<Handle>& alone) {
+    std::vector<Handle> out;
+    for (const DumpField& f : record.fields) {
+      if (!f.path.starts_with("entity_handles[")) continue;
+      if (const Handle handle = handle_value(f.value); !alone.contains(handle)) out.push_back(handle);
+    }
+    return out;
+  };
+  std::vector<Handle> dwg = listed(*c.dwg, *c.dwg_alone);
+  const std::vector<Handle> dxf = listed(*c.dxf, *c.dxf_alone);
+  for (Handle& handle : dwg) {
+    if (const auto twin = c.pairs->find(handle); twin != c.pairs->end()) handle = twin->second;
+  }
+  return dwg == dxf;
+}
+
+// An anonymous block that the two reads name apart: the two names are of the block records of one pair.
+bool names_one_block_numbered_apart(const TwinCase& c) {
+  if (c.values == nullptr || c.dwg_document == nullptr || c.dxf_document == nullptr || c.pairs == nullptr)
+    return false;
+  const auto block = [](const Document& document, std::string_view name) -> Handle {
+    for (const BlockRecord& record : document.block_records) {
+      if (record.name == name) return record.handle;
+    }
+    return 0;
+  };
+  const Handle dwg = block(*c.dwg_document, unquoted(c.values->dwg));
+  const auto twin = c.pairs->find(dwg);
+  return unquoted(c.values->dwg).starts_with('*') && twin != c.pairs->end() &&
+         twin->second == block(*c.dxf_document, unquoted(c.values->dxf));
+}
+
+// The blocks of extended data of a record: each application's name and the dumped values of its block.
+std::vector<std::pair<std::string, std::vector<std::string>>> extended_data_blocks(
+    const RecordFields& record) {
+  constexpr std::string_view kBlocks = "common.extended_data[";
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const DumpField& f : record.fields) {
+    if (!f.path.starts_with(kBlocks)) continue;
+    std::size_t index = 0;
+    const std::size_t close = f.path.find(']', kBlocks.size());
+    std::from_chars(f.path.data() + kBlocks.size(), f.path.data() + close, index);
+    if (out.size() <= index) out.resize(index + 1);
+    const std::string_view rest = std::string_view(f.path).substr(close + 1);
+    if (rest == ".application_name") {
+      out[index].first = f.value;
+    } else if (rest.starts_with(".values[")) {
+      // Each value is an alternative and what it holds: "<0>" "RTLwPs"; the list's length is left out.
+      std::size_t value = 0;
+      std::from_chars(rest.data() + 8, rest.data() + rest.find(']'), value);
+      if (out[index].second.size() <= value) out[index].second.resize(value + 1);
+      out[index].second[value] += std::string(rest.substr(rest.find(']') + 1)) + "=" + f.value + ";";
+    }
+  }
+  return out;
+}
+
+// The ACAD blocks of extended data in which a release keeps data of its own for the round trip, by the
+// text that opens them (an entity of a lightweight polyline, a material, a multiline text's
+// properties up to "MTEXTEND").
+bool round_trip_extended_data(const std::pair<std::string, std::vector<std::string>>& block) {
+  constexpr std::string_view kOpenings[] = {"RTLwPs", "RTMaterial", "MTEXTBEGIN"};
+  return block.first == "\"ACAD\"" && !block.second.empty() &&
+         std::any_of(std::begin(kOpenings), std::end(kOpenings), [&](std::string_view opening) {
+           return block.second.front() == "=alternative 0;<0>=\"" + std::string(opening) + "\";";
+         });
+}
+
+// The DXF's extended data is the DWG's without its round-trip blocks (round_trip_extended_data).
+bool round_trip_extended_data_left_out_of_dxf(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  auto dwg = extended_data_blocks(*c.dwg);
+  const auto size = dwg.size();
+  std::erase_if(dwg, round_trip_extended_data);
+  return dwg.size() < size && dwg == extended_data_blocks(*c.dxf);
+}
+
+// The DXF's extended data is the DWG's and a block of the application.
+bool dxf_adds_extended_data_of(const TwinCase& c, std::string_view application) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  auto dxf = extended_data_blocks(*c.dxf);
+  const auto size = dxf.size();
+  std::erase_if(dxf, [&](const auto& block) { return unquoted(block.first) == application; });
+  return dxf.size() + 1 == size && dxf == extended_data_blocks(*c.dwg);
+}
+
+// The dimension style overrides (the ACAD block that opens with "DSTYLE") of the DXF are those of the
+// DWG and overrides of DIMAZIN (79) and DIMADEC (179); a block of those alone stands where the DWG has
+// none.
+bool dxf_adds_overrides_of_later_variables(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const auto dwg = extended_data_blocks(*c.dwg);
+  auto dxf = extended_data_blocks(*c.dxf);
+  bool added = false;
+  for (std::size_t i = 0; i < dxf.size(); ++i) {
+    std::vector<std::string>& values = dxf[i].second;
+    if (dxf[i].first == "\"ACAD\"" && !values.empty() && values.front() == "=alternative 0;<0>=\"DSTYLE\";") {
+      for (std::size_t k = 2; k + 1 < values.size();) {
+        if (values[k] == "=alternative 12;<12>=79;" || values[k] == "=alternative 12;<12>=179;") {
+          values.erase(values.begin() + static_cast<std::ptrdiff_t>(k),
+                       values.begin() + static_cast<std::ptrdiff_t>(k + 2));
+          added = true;
+        } else {
+          k += 2;
+        }
+      }
+    }
+  }
+  std::erase_if(dxf, [](const auto& block) {
+    return block.first == "\"ACAD\"" && block.second.size() == 3 &&
+           block.second.front() == "=alternative 0;<0>=\"DSTYLE\";";
+  });
+  return added && dwg == dxf;
+}
+
+// A material's advanced value that the DXF read holds at its default (false or 0) because the DXF writes
+// the ADVMATERIAL record of the material's extension dictionary as a proxy object.
+bool advanced_values_in_a_proxy_in_dxf(const TwinCase& c) {
+  if (c.dxf == nullptr || !(holds_dxf(c, "false") || holds_dxf(c, "0"))) return false;
+  const TwinRecord* dictionary = record_in(c.dxf_read, handle_value(value_of(*c.dxf, "xdictionary")));
+  return dictionary != nullptr && written_as_proxy(c, listed_handle(dictionary->fields, "ADVMATERIAL"));
+}
+
+// Proxy graphics of a frame that the DXF draws after a filled polygon of the same points: the DXF's
+// entries are the DWG's, and before them a colour (14, 22), the fill set (20) and a polygon (7) of the
+// frame's points but its last, which closes it.
+bool frame_after_filled_polygon(const TwinCase& c) {
+  if (c.values == nullptr) return false;
+  const std::vector<int> a = dumped_bytes(c.values->dwg);
+  const std::vector<int> b = dumped_bytes(c.values->dxf);
+  struct Entry {
+    uint32_t type;
+    std::vector<int> data;
+  };
+  const auto entries = [](const std::vector<int>& bytes) -> std::optional<std::vector<Entry>> {
+    const auto int32_at = [&bytes](std::size_t at) {
+      uint32_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+      return value;
+    };
+    if (bytes.size() < 8 || int32_at(0) != bytes.size()) return std::nullopt;
+    std::vector<Entry> out;
+    std::size_t at = 8;
+    for (uint32_t i = int32_at(4); i > 0; --i) {
+      if (at + 8 > bytes.size()) return std::nullopt;
+      const uint32_t size = int32_at(at);
+      if (size < 8 || size > bytes.size() - at) return std::nullopt;
+      out.push_back(
+          {int32_at(at + 4), std::vector<int>(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(at + size))});
+      at += size;
+    }
+    if (at != bytes.size()) return std::nullopt;
+    return out;
+  };
+  const auto dwg = entries(a);
+  const auto dxf = entries(b);
+  if (!dwg || !dxf || dwg->size() != 1 || (*dwg)[0].type != 6) return false;
+  const std::vector<int>& frame = (*dwg)[0].data;  // a count (32 bits) and its points (three doubles)
+  if (frame.size() < 4 + 24) return false;
+  std::vector<int> polygon = frame;
+  polygon.resize(frame.size() - 24);
+  uint32_t points = 0;
+  for (std::size_t i = 0; i < 4; ++i) points |= static_cast<uint32_t>(frame[i]) << (8 * i);
+  --points;
+  for (std::size_t i = 0; i < 4; ++i) polygon[i] = static_cast<int>((points >> (8 * i)) & 0xFF);
+  bool polygon_seen = false;
+  for (std::size_t i = 0; i + 1 < dxf->size(); ++i) {
+    const Entry& entry = (*dxf)[i];
+    if (entry.type == 7 && entry.data == polygon) {
+      polygon_seen = true;
+    } else if (entry.type != 14 && entry.type != 22 && entry.type != 20) {
+      return false;
+    }
+  }
+  return polygon_seen && dxf->back().type == 6 && dxf->back().data == frame;
+}
+
 // What the project accepts as a difference between the two formats.
 // clang-format off
 const std::vector<TwinRow> kTwinExemptions = {
@@ -559,8 +1228,8 @@ const std::vector<TwinRow> kTwinExemptions = {
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
     {.fields = {"common.graphics_data"},
      .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but "
-               "for the bytes after the NUL that ends a text, up to the next four-byte boundary, which it "
-               "leaves as they lay",
+               "for the bytes after the NUL that ends a text of a text entry (its text, font or big font "
+               "name), up to the next four-byte boundary, which it leaves as they lay",
      .when = differs_in_text_padding_only},
     {.fields = {"*common.entity_mode"},
      .reason = "the space as a DWG record states it (0 when it names its owner) and as the DXF read "
@@ -587,9 +1256,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"insert_count_bytes"}, {"BlockRecord"},
      "the byte a DWG block record stores per referring INSERT before its handles; DXF lists the handles "
      "alone ({BLKREFS 331)"},
-    {{"referenced"}, {"VPort", "View", "Ucs"},
-     "the referenced flag (DXF 70 bit 64): a DWG record before R2007 stores it set, one from R2007 on does "
-     "not store it (read as set), and the DXF files leave the bit clear"},
+    {.fields = {"referenced"}, .kinds = {"VPort", "View", "Ucs"},
+     .reason = "the referenced flag (DXF 70 bit 64): a DWG record before R2007 stores it set, one from R2007 "
+               "on does not store it (read as set), and the DXF files leave the bit clear",
+     .when = [](const TwinCase& c) { return holds(c, "true", "false"); }, .leave_out_of_pairing = true},
     {.fields = {"flags"}, .kinds = {"DimStyle"},
      .reason = "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one "
                "from R2007 on, read as set) and the DXF files leave clear",
@@ -630,7 +1300,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"lead_value"}, .kinds = {"VisualStyle"},
      .reason = "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed "
                "property list follows; its DWG record keeps 2",
-     .since = DwgVersion::AC1027},
+     .since = DwgVersion::AC1027, .when = [](const TwinCase& c) { return holds(c, "2", "3"); }},
     {.fields = {"spare_values"}, .kinds = {"TableStyle"},
      .reason = "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores",
      .since = DwgVersion::AC1024},
@@ -649,7 +1319,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"*projection"}, .kinds = {"Material"},
      .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
                "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
-     .since = DwgVersion::AC1032},
+     .since = DwgVersion::AC1032, .when = projection_left_out_of_dxf},
     {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
      .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit "
                "group 177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in "
@@ -737,7 +1407,7 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the alignment point of an attribute aligned at its insertion point: the DWG record stores "
                "one elevation for both points, so that its alignment point lies at the elevation, while its "
                "DXF record writes no 11/21/31 and the DXF read has 0",
-     .where = aligned_at_insertion},
+     .where = aligned_at_insertion, .when = alignment_at_insertion_elevation},
     // Records of a drawing that the saving program keeps in one file only or numbers apart.
     {.fields = {"name"}, .kinds = {"XRecord"},
      .reason = "a schema record of the drawing's data storage: the saving program names it by the address at "
@@ -772,7 +1442,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
      .reason = "the date the drawing was created (41), among its properties: its DXF, saved apart, holds "
                "it in universal time, five and a half hours before the local time its DWG holds",
-     .drawings = {"2000_PolyLine3D"}, .where = drawing_properties},
+     .drawings = {"2000_PolyLine3D"}, .when = created_five_and_a_half_hours_earlier_in_dxf},
     {.fields = {"entries[].value<0>"}, .kinds = {"XRecord"},
      .reason = "the name and release of the program that saved each file: the DXF was saved apart",
      .drawings = kResavedDxf, .where = previous_product},
@@ -786,16 +1456,17 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
      .reason = "the drawing's data storage (its schema records and their dictionaries), which its DWG keeps "
                "and its DXF, saved apart, leaves out",
-     .drawings = {"example_2000"}, .where = data_storage_record, .alone_in = HeldBy::dwg},
+     .drawings = {"example_2000", "example_r13", "example_r14"}, .where = data_storage_record,
+     .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"XRecord"},
      .reason = "a schema of the drawing's data storage (\"AcDb3DSolid_ASM_Data\") that its DXF, saved apart, "
                "holds beside the five its DWG holds too",
      .drawings = {"2000_PolyLine3D"}, .handles = {0x2A6}, .where = data_storage_record,
      .alone_in = HeldBy::dxf},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
-     .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or "
-               "a layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
-     .where = empty_dictionary, .alone_in = HeldBy::dwg},
+     .reason = "an empty dictionary (the extension dictionary of the record that owns it, or the record list "
+               "of the data storage) that the DWG keeps and its DXF leaves out",
+     .alone_in = HeldBy::dwg, .when = empty_extension_dictionary_or_record_list},
     {.fields = {"(record)"}, .kinds = {"ExtendedObject", "DynamicBlockObject"},
      .reason = "what the DWG of an R2000 or R2004 drawing keeps of a later release (the sun its viewport's "
                "round-trip record names, the history of a body), which the DXF of that version leaves out",
@@ -888,10 +1559,6 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"text"}, .kinds = {"Dimension"},
      .reason = "its user text is a space in the DWG and empty in the DXF: saved apart",
      .drawings = {"2000_entities-2d", "2000_entities-3d"}, .handles = {0x45}},
-    {.fields = {"common.extended_data"}, .kinds = {"LwPolyline"},
-     .reason = "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the "
-               "DXF does not",
-     .drawings = {"example_2000", "example_2004"}, .handles = {0x8F}},
     {.fields = {"cell_styles[].fill_color"}, .kinds = {"TableStyle"},
      .reason = "the fill colour of a table style whose fills are off, which the saving program writes apart "
                "in the two files (7 in one, ByEntity in the other)",
@@ -908,7 +1575,8 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"view_height", "aspect_ratio", "view_center"}, .kinds = {"VPort"},
      .reason = "the *Active viewport's view, which the saving program takes from its window at each save: "
                "the DXF of these drawings shows the same view from a window of another shape (the same width "
-               "and lower edge, or the same height and left edge)",
+               "and lower edge, or the same height and left edge), its centre worked out again to its last "
+               "digits",
      .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",
                   "2007_Line", "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle",
                   "example_2000", "example_2018", "sample_2000"},
@@ -928,28 +1596,143 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other "
                "way round (296 0, 295 1)",
      .drawings = {"2000_PolyLine2D"}, .handles = {0x13B}},
+    // Records that go with others, wherever a row explains those.
+    {.fields = {"(record)"},
+     .reason = "a record that a round-trip record owns, directly or through the records it owns (a record "
+               "that a dictionary lists under a round-trip name counts as one): the saving program keeps in "
+               "each file the round-trip data that its format needs, each file its own",
+     .when = held_alone_in_round_trip},
+    {.fields = {"entries", "references"}, .kinds = {"XRecord"},
+     .reason = "an extended record that a round-trip record owns (the row above): each file keeps its own "
+               "values",
+     .when = either_in_round_trip},
+    {.fields = {"(record)"},
+     .reason = "a record that a record held alone by the same read owns (an extension dictionary and what "
+               "it holds, the entities, BLOCK and ENDBLK of a block): it goes with its owner, whose row says "
+               "why",
+     .when = owned_by_record_held_alone},
+    {.fields = {"entity_handles"}, .kinds = {"BlockRecord"},
+     .reason = "the entities of a block, which differ by those that one read holds alone (the rows of those "
+               "records say why)",
+     .when = entities_differ_by_records_held_alone},
+    {.fields = {"block_name"}, .kinds = {"Insert"},
+     .reason = "an anonymous block that the two files number apart: the two names are those of one block "
+               "(its two block records are a pair)",
+     .when = names_one_block_numbered_apart},
+    {.fields = {"common.extended_data"},
+     .reason = "ACAD extended data in which a DWG saved in an older format keeps a later release's data for "
+               "the round trip (an entity of a lightweight polyline \"RTLwPs\", a material \"RTMaterial\", "
+               "the properties of a multiline text from \"MTEXTBEGIN\" to \"MTEXTEND\"); its DXF holds none",
+     .when = round_trip_extended_data_left_out_of_dxf},
+    // The R13 and R14 examples: a later release saved their DWG in those formats, keeping its own data
+    // as records of their classes and as round-trip records, and their DXF apart in the format of R2000.
+    {.fields = {"(record)"},
+     .reason = "an object or entity of a class that the format of R2000 has no record for: the R13 or R14 "
+               "DWG holds it as its class's record, the R2000 DXF, saved apart, as a proxy "
+               "(ACAD_PROXY_OBJECT, ACAD_PROXY_ENTITY), under the same handle or under the same name in the "
+               "twin of its dictionary",
+     .drawings = {"example_r13", "example_r14"}, .when = proxy_in_dxf_record_in_dwg},
+    {.fields = {"entries"}, .kinds = {"Dictionary"},
+     .reason = "an entry that names such a record (the row above) in its two forms, numbered apart",
+     .drawings = {"example_r13", "example_r14"}, .when = entry_names_proxy_in_dxf},
+    {.fields = {"(record)"},
+     .reason = "a table or an arc dimension, which the R2000 DXF, saved apart, writes as an INSERT under the "
+               "same handle, and the block that such an INSERT names where the DXF makes one for it",
+     .drawings = {"example_r13", "example_r14"}, .when = written_as_insert_in_dxf},
+    {.fields = {"owner"}, .kinds = {"Dictionary"},
+     .reason = "the extension dictionary of a table that the R2000 DXF, saved apart, writes as an INSERT "
+               "(the row above): the DXF gives the dictionary another owner",
+     .drawings = {"example_r13", "example_r14"},
+     .when = [](const TwinCase& c) {
+       return c.values != nullptr && dwg_entity_written_as_insert(c, handle_value(c.values->dwg));
+     }},
+    {.fields = {"(record)"},
+     .reason = "records of kinds that the R2000 DXF, saved apart, holds none of (layouts and the paper "
+               "space block of one, a light, a table style, the dictionary of plot style names and its place "
+               "holder), and a dictionary of such records",
+     .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg, .when = kind_the_dxf_holds_none_of},
+    {.fields = {"(record)"}, .kinds = {"Dictionary"},
+     .reason = "the extension dictionary of a record that both files hold, which the R2000 DXF, saved apart, "
+               "leaves out with what it holds (a later release's records: a block record's link to its "
+               "layout)",
+     .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg,
+     .when = extension_dictionary_left_out_of_dxf},
+    {.fields = {"common.extended_data"}, .kinds = {"Dimension"},
+     .reason = "the dimension style overrides of a dimension (the ACAD extended data that opens with "
+               "\"DSTYLE\"), to which the R2000 DXF, saved apart, adds overrides of DIMAZIN (79) and DIMADEC "
+               "(179), variables that R13 and R14 do not have",
+     .drawings = {"example_r13", "example_r14"}, .when = dxf_adds_overrides_of_later_variables},
+    {.fields = {"common.extended_data"}, .kinds = {"Solid3D"},
+     .reason = "the change mark (ACAD_OBJECT_CHANGE_GUID) that the R2000 DXF, saved apart, gives a solid and "
+               "the DWG does not",
+     .drawings = {"example_r13", "example_r14"},
+     .when = [](const TwinCase& c) { return dxf_adds_extended_data_of(c, "ACAD_OBJECT_CHANGE_GUID"); }},
+    {.fields = {"acis.sat_text"}, .kinds = {"Solid3D", "Region", "Body"},
+     .reason = "the model of a solid, which the R2000 DXF, saved apart, writes with its logicals as numbers "
+               "(0 and 1) where the DWG writes them as words (forward, double, out, I, F), its records' names "
+               "in lower case and the directions of its straight curves to twelve decimals; one model, but "
+               "for the number that some vertex records hold after their edge (as in the 2018 example "
+               "above)",
+     .drawings = {"example_r13", "example_r14"}, .when = one_model_in_two_forms},
+    {.fields = {"cloning"}, .kinds = {"XRecord"},
+     .reason = "the cloning flag of an extended record, which an R13 or R14 DWG does not store (0) and the "
+               "R2000 DXF writes (280)",
+     .up_to = DwgVersion::AC1014,
+     .when = [](const TwinCase& c) {
+       return c.values != nullptr && holds(c, "0", c.values->dxf) &&
+              dxf_writes(c, c.dxf_handle, 280, c.values->dxf);
+     }},
+    {.fields = {"(record)"}, .kinds = {"XRecord"},
+     .reason = "a block record's link to its layout (ACAD_LAYOUTSELFREF in the block record's extension "
+               "dictionary), which the R13 or R14 DWG keeps for the round trip of its layouts and the R2000 "
+               "DXF, saved apart, which holds no layouts, leaves out",
+     .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg,
+     .when = layout_link_left_out_of_dxf},
+    {.fields = {"common.graphics_data"}, .kinds = {"Wipeout"},
+     .reason = "the proxy graphics of a wipeout, which the two files, saved apart, draw in two ways: the DWG "
+               "its frame, the DXF the same frame after a filled polygon of its points (and their colours)",
+     .drawings = {"example_r13", "example_r14"}, .when = frame_after_filled_polygon},
+    {.fields = {"two_sided", "value_270", "value_271", "value_272", "value_273", "has_advanced_values"},
+     .kinds = {"Material"},
+     .reason = "a material's advanced values, which the DWG read takes from the ADVMATERIAL record of its "
+               "extension dictionary, while the R2000 DXF, saved apart, writes that record as a proxy "
+               "object: the DXF read holds the defaults",
+     .drawings = {"example_r13", "example_r14"}, .when = advanced_values_in_a_proxy_in_dxf},
+    {.fields = {"anonymous"}, .kinds = {"BlockRecord"},
+     .reason = "the model space block record, which the R2000 DXF, saved apart, names \"*U\" (the name of an "
+               "anonymous block) and gives its name \"*MODEL_SPACE\" in extended data: the DXF read takes it "
+               "for anonymous",
+     .drawings = {"example_r13", "example_r14"},
+     .when = [](const TwinCase& c) {
+       return holds(c, "false", "true") && dxf_writes(c, c.dxf_handle, 2, "*U");
+     }},
+    {.fields = {"name"}, .kinds = {"AppId"},
+     .reason = "an application id whose name the R2000 DXF, saved apart, writes cut short",
+     .drawings = {"example_r13", "example_r14"},
+     .when = [](const TwinCase& c) {
+       if (c.values == nullptr) return false;
+       const std::string_view dwg = unquoted(c.values->dwg);
+       const std::string_view dxf = unquoted(c.values->dxf);
+       return dxf.size() < dwg.size() && dwg.starts_with(dxf);
+     }},
+    {.fields = {"text_height", "dimension_gap"}, .kinds = {"Tolerance"},
+     .reason = "the text height and gap that an R13 or R14 DWG tolerance stores and DXF has no group for: "
+               "the DXF read holds the defaults 0.18 and 0.09",
+     .up_to = DwgVersion::AC1014,
+     .when = [](const TwinCase& c) {
+       return c.values != nullptr && holds_dxf(c, c.values->path == "text_height" ? "0.18" : "0.09");
+     }},
+    {.fields = {"version", "drawing_format", "class_id", "application_class_id", "data"},
+     .kinds = {"ProxyObject"},
+     .reason = "a proxy object that the DXF writes under the subclass marker \"AcDbZombieObject\": the DXF "
+               "reader takes the groups after any marker but \"AcDbProxyObject\" for the object's own data, "
+               "so that its read holds no class numbers, format or data (0); open: a fault of the DXF "
+               "proxy-object reader",
+     .when = [](const TwinCase& c) {
+       return holds_dxf(c, "0") && dxf_writes(c, c.dxf_handle, 100, "AcDbZombieObject");
+     }},
 };
 // clang-format on
-
-// The records of one read by kind and handle; records without a handle cannot be matched and are
-// left out.
-using RecordKey = std::pair<std::string, Handle>;
-
-enum class RecordSort { entity, object, table_record };
-
-struct TwinRecord {
-  RecordFields fields;
-  RecordSort sort = RecordSort::object;
-  Handle handle = 0;
-  // The handles it names, other than 0 and its own: the path of each field and the handle.
-  std::vector<std::pair<std::string, Handle>> references;
-};
-
-// The records of one read, and the record that holds each handle.
-struct ReadRecords {
-  std::map<RecordKey, TwinRecord> records;
-  std::map<Handle, RecordKey> by_handle;
-};
 
 // The text each cell of a table shows (the texts of its contents' values, in order, quoted as the
 // dump quotes a text), added as the field rows[].cells[].shown_text: the two formats keep the cells
@@ -1133,6 +1916,28 @@ void take_table_content(RecordFields& table, const TableContent& content) {
   }
 }
 
+// The BLOCK and ENDBLK of each block record of a DXF read, as entities of their own.
+template <class Add>
+void add_block_entities(const Document& document, const Add& add, const ReadRecords& out) {
+  for (const BlockRecord& block : document.block_records) {
+    if (block.block_entity_handle != 0 && !out.by_handle.contains(block.block_entity_handle)) {
+      Block begin(block.name, block.base_point);
+      begin.common.handle = block.block_entity_handle;
+      begin.common.owner = block.handle;
+      begin.description = block.description;
+      begin.xref_path = block.xref_path;
+      add(orvane::testing::entity_fields(Entity(std::move(begin))), RecordSort::entity,
+          block.block_entity_handle);
+    }
+    if (block.end_block_handle != 0 && !out.by_handle.contains(block.end_block_handle)) {
+      BlockEnd end;
+      end.common.handle = block.end_block_handle;
+      end.common.owner = block.handle;
+      add(orvane::testing::entity_fields(Entity(std::move(end))), RecordSort::entity, block.end_block_handle);
+    }
+  }
+}
+
 ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion version) {
   ReadRecords out;
   const auto add = [&out](RecordFields fields, RecordSort sort, Handle handle) {
@@ -1168,23 +1973,19 @@ ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion versi
   // them as what the block record keeps of them (their handles, the block's name, description, path and
   // base point, its record as their owner), so that they pair with the DWG read's entities and compare
   // by those fields.
-  if (!dxf_read) return out;
-  for (const BlockRecord& block : document.block_records) {
-    if (block.block_entity_handle != 0 && !out.by_handle.contains(block.block_entity_handle)) {
-      Block begin(block.name, block.base_point);
-      begin.common.handle = block.block_entity_handle;
-      begin.common.owner = block.handle;
-      begin.description = block.description;
-      begin.xref_path = block.xref_path;
-      add(orvane::testing::entity_fields(Entity(std::move(begin))), RecordSort::entity,
-          block.block_entity_handle);
-    }
-    if (block.end_block_handle != 0 && !out.by_handle.contains(block.end_block_handle)) {
-      BlockEnd end;
-      end.common.handle = block.end_block_handle;
-      end.common.owner = block.handle;
-      add(orvane::testing::entity_fields(Entity(std::move(end))), RecordSort::entity, block.end_block_handle);
-    }
+  if (dxf_read) add_block_entities(document, add, out);
+  // Every record's extension dictionary as the document finds it (the one the record names, or else a
+  // dictionary that the record owns), whatever kind of record it is and whether or not its dump has a
+  // member for it (a table style has none): the pairing follows it from two paired records to their
+  // two dictionaries, which the saving program may number apart.
+  std::vector<Handle> handles;
+  handles.reserve(out.records.size());
+  for (const auto& [key, record] : out.records) handles.push_back(key.second);
+  const KeyedHashMap<Handle, Handle> dictionaries = document.extension_dictionaries(handles);
+  for (auto& [key, record] : out.records) {
+    const auto found = dictionaries.find(key.second);
+    if (found != dictionaries.end() && found->second != 0 && found->second != key.second)
+      record.references.emplace_back(std::string(kExtensionDictionary), found->second);
   }
   return out;
 }
@@ -1350,7 +2151,7 @@ bool listed(const std::vector<T>& list, const U& item) {
   return list.empty() || std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool covers(const TwinRow& row, const TwinCase& c) {
+bool covers(const TwinRow& row, const TwinCase& c, bool test_when = true) {
   if (!listed(row.drawings, c.drawing) || !listed(row.kinds, c.kind)) return false;
   if (!row.handles.empty() && !listed(row.handles, c.dwg_handle) && !listed(row.handles, c.dxf_handle))
     return false;
@@ -1365,7 +2166,7 @@ bool covers(const TwinRow& row, const TwinCase& c) {
       !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
     return false;
   if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
-  if (row.when != nullptr && !row.when(c)) return false;
+  if (test_when && row.when != nullptr && !row.when(c)) return false;
   return row.values.empty() ||
          (c.values != nullptr && (listed(row.values, c.values->dwg) || listed(row.values, c.values->dxf)));
 }
@@ -1376,6 +2177,10 @@ const TwinRow* row_for(const std::vector<TwinRow>& table, const TwinCase& c) {
     if (covers(row, c)) return &row;
   }
   return nullptr;
+}
+
+bool excused_alone(const TwinCase& c) {
+  return row_for(kTwinExemptions, c) != nullptr;
 }
 
 // Whether the field holds the name of a record, which the drawing compares without case: a record's
@@ -1501,6 +2306,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
   const bool print_cases = std::getenv("ORVANE_PRINT_TWIN_CASES") != nullptr;
   Figures total;
   RowUse use;
+  std::size_t excused_fields = 0;  // of the differences the rows excused, those in fields of pairs
   std::size_t unexplained = 0;
   for (const auto& [dwg_path, dxf_path] : twins) {
     const std::string drawing = dwg_path.stem().string();
@@ -1508,6 +2314,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     std::optional<Document> dwg = read_dwg_file(dwg_path);
     std::optional<Document> dxf = read_dxf_file(dxf_path);
     ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
+    const orvane::testing::DxfRecordGroups dxf_groups(dxf_path);
     const DwgVersion version = dwg->version;
     const ReadRecords dwg_records = records_of(*dwg, false, version);
     const ReadRecords dxf_records = records_of(*dxf, true, version);
@@ -1531,7 +2338,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                          nullptr, nullptr};
         field->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
           return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() &&
-                 row.when == nullptr && covers(row, c);
+                 (row.when == nullptr || row.leave_out_of_pairing) && covers(row, c, false);
         });
       }
       paths.emplace(path, field->second);
@@ -1577,14 +2384,17 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
+      rules.in_degrees = orvane::testing::holds_angle;
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
         const std::string field = field_of(d.path);
-        const TwinCase c{drawing,        version,      kind, dwg_key.second, dxf_key.second, field,
-                         &record.fields, &twin.fields, &d,   &dwg_alone,     &dxf_alone};
+        const TwinCase c{drawing,        version,      kind,         dwg_key.second, dxf_key.second,  field,
+                         &record.fields, &twin.fields, &d,           &dwg_alone,     &dxf_alone,      &*dwg,
+                         &*dxf,          &dxf_groups,  &dwg_records, &dxf_records,   &pairing.handles};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
+          ++excused_fields;
           if (print_cases)
             std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n",
                         static_cast<std::size_t>(row - kTwinExemptions.data()), drawing.c_str(), kind.c_str(),
@@ -1615,7 +2425,15 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                          "(record)",
                          dwg_side ? &record.fields : nullptr,
                          dwg_side ? nullptr : &record.fields,
-                         nullptr};
+                         nullptr,
+                         &dwg_alone,
+                         &dxf_alone,
+                         &*dwg,
+                         &*dxf,
+                         &dxf_groups,
+                         &dwg_records,
+                         &dxf_records,
+                         &pairing.handles};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
           if (print_cases)
@@ -1643,7 +2461,111 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     print_figures("all twins", total);
     print_rows("differences between the formats, by row:", kTwinExemptions, use);
   }
+  // The whole run in one line: the pairs of records compared and those that differ, the rows of the
+  // table, and the differences they excused (fields of pairs, and records that one read holds alone).
+  std::size_t excused = 0;
+  for (const auto& [row, count] : use) excused += count;
+  std::printf(
+      "[ twins  ] %zu drawings: %zu pairs compared, %zu differ; %zu rows excused %zu differences (%zu of "
+      "them records held alone)\n",
+      twins.size(), total.entities + total.objects + total.table_records,
+      total.differing_entities + total.differing_objects + total.differing_table_records,
+      kTwinExemptions.size(), excused, excused - excused_fields);
   EXPECT_EQ(unexplained, 0u) << "differences that no row of kTwinExemptions names";
+}
+
+// The rows whose conditions used to pass more than their reasons name: proxy graphics that differ
+// in a number rather than in a text's padding, a creation date other than five and a half hours apart,
+// and "F" and "FALSE" anywhere but at a curve's range mark.
+TEST(TwinReadsCorpus, RowsExcuseOnlyWhatTheirReasonsName) {
+  // Proxy graphics of one text with a style (type 11): its position, normal and direction (1, 0, 0),
+  // the text "AB" and one byte of padding, its length and raw flag, the style's four doubles and five
+  // flags, the font name "F" with two bytes of padding and an empty big font name with three.
+  std::vector<int> text_entry = {0, 0, 0, 0, 11, 0, 0, 0};
+  for (const double value : {1.0, 2.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0}) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) text_entry.push_back(static_cast<int>((bits >> (8 * i)) & 0xFF));
+  }
+  const std::size_t direction_x = text_entry.size() - 24;  // the first byte of the direction's 1.0
+  const std::size_t text_padding_at = text_entry.size() + 3;
+  for (const int byte : {int{'A'}, int{'B'}, 0, 0x3F, 2, 0, 0, 0, 1, 0, 0, 0}) text_entry.push_back(byte);
+  text_entry.insert(text_entry.end(), 4 * 8 + 5 * 4, 0);
+  for (const int byte : {int{'F'}, 0, 0, 0, 0, 0, 0, 0}) text_entry.push_back(byte);
+  text_entry[0] = static_cast<int>(text_entry.size());
+  std::vector<int> graphics = {static_cast<int>(text_entry.size() + 8), 0, 0, 0, 1, 0, 0, 0};
+  graphics.insert(graphics.end(), text_entry.begin(), text_entry.end());
+  const std::size_t entry_at = 8;
+  const auto dumped = [](const std::vector<int>& bytes) {
+    std::string out = "[";
+    for (const int byte : bytes) out += std::to_string(byte) + " ";
+    return out + "]";
+  };
+  const auto excused_by = [](const TwinCase& c) -> std::string_view {
+    const TwinRow* row = row_for(kTwinExemptions, c);
+    return row == nullptr ? std::string_view() : row->fields.front();
+  };
+  struct GraphicsCase {
+    std::vector<std::pair<std::size_t, int>> changes;  // (where, the byte's new value)
+    bool excused;
+    const char* why;
+  } graphics_cases[] = {
+      {{{entry_at + text_padding_at, 0x40}}, true, "a byte of the padding after the text"},
+      {{{entry_at + direction_x + 6, 0x00}, {entry_at + direction_x + 7, 0x40}},
+       false,
+       "the direction's 1.0 made 2.0, bytes that follow zeros in their four-byte word"},
+      {{{entry_at + 4, 12}}, false, "the type of the entry"},
+  };
+  const RecordFields record{"Table", {}};
+  for (const GraphicsCase& g : graphics_cases) {
+    SCOPED_TRACE(g.why);
+    std::vector<int> changed = graphics;
+    for (const auto& [at, value] : g.changes) changed[at] = value;
+    const RecordDifference values{"common.graphics_data", dumped(graphics), dumped(changed)};
+    const TwinCase c{"example_2018", DwgVersion::AC1032,     "Table", 0x4F2,
+                     0x4F2,          "common.graphics_data", &record, &record,
+                     &values};
+    EXPECT_EQ(excused_by(c) == "common.graphics_data", g.excused);
+  }
+
+  // The date the drawing was created (41) among its properties, held by the DXF 5.5 hours or 5 hours
+  // earlier.
+  for (const double hours : {5.5, 5.0}) {
+    SCOPED_TRACE(hours);
+    const auto properties = [](double date) {
+      return RecordFields{"XRecord",
+                          {{"name", "\"DWGPROPS\"", std::nullopt, false},
+                           {"entries[19].code", "41", std::nullopt, false},
+                           {"entries[19].value<1>", "date", date, false}}};
+    };
+    const RecordFields dwg = properties(2456795.3855613428);
+    const RecordFields dxf = properties(2456795.3855613428 - hours / 24);
+    const RecordDifference values{"entries[19].value<1>", "a", "b"};
+    const TwinCase c{"2000_PolyLine3D",
+                     DwgVersion::AC1015,
+                     "XRecord",
+                     0x21A,
+                     0x21A,
+                     "entries[].value<1>",
+                     &dwg,
+                     &dxf,
+                     &values};
+    EXPECT_EQ(row_for(kTwinExemptions, c) != nullptr, hours == 5.5);
+  }
+
+  // "F" and "FALSE" alike at a curve's range mark only.
+  const std::vector<std::string> curve = {
+      "straight-curve", "$-1", "0", "0", "0", "1", "0", "0", "F", "0", "F", "7", "#"};
+  std::vector<std::string> curve_false = curve;
+  curve_false[8] = curve_false[10] = "FALSE";
+  EXPECT_TRUE(finite_range_mark(curve, curve_false, 8));
+  EXPECT_TRUE(finite_range_mark(curve, curve_false, 10));
+  std::vector<std::string> face = {"face", "$4", "F", "#"};
+  std::vector<std::string> face_false = {"face", "$4", "FALSE", "#"};
+  EXPECT_FALSE(finite_range_mark(face, face_false, 2)) << "not a curve";
+  const std::vector<std::string> end_open = {"straight-curve", "$-1", "F", "#"};
+  const std::vector<std::string> end_open_false = {"straight-curve", "$-1", "FALSE", "#"};
+  EXPECT_FALSE(finite_range_mark(end_open, end_open_false, 2)) << "no end parameter follows";
 }
 
 }  // namespace twin_reads_corpus_test

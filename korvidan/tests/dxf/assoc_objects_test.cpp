@@ -259,7 +259,7 @@ TEST(AssociativeObjects, CommonPairsAreKeptApart) {
   DxfCodeReader reader = orvane::testing::dxf_code_reader(body);
   Result<AssocObjectRecord> record = read_associative_objects(reader, "ASSOCACTION", DwgVersion::AC1032);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->handle, 0x11u) << "a later handle replaces an earlier one";
+  EXPECT_EQ(record->handle, 0x10u) << "the first handle is the record's; a later 5 is data";
   EXPECT_EQ(record->reactors, (std::vector<Handle>{0x20}));
   EXPECT_EQ(record->extension_dictionary, Handle{0x31});
   EXPECT_EQ(record->owner, 0x40u);
@@ -723,6 +723,14 @@ TEST(AssociativeCounts, NestedCountsEndWithThePairs) {
   manager.add(90, "100000").add(90, "100000");
   EXPECT_LE(payload<dxf_assoc::PersSubentManagerData>(read_object("PERSUBENTMGR", manager)).list_a.size(),
             1u);
+
+  // Nor does a count cut what the record holds: 100,001 dependencies, one past where lists were once
+  // cut.
+  DxfBuilder many;
+  many.add(100, "AcDbAssocAction").add(90, "2").add(90, "0").add(330, "0").add(360, "0");
+  many.add(90, "0").add(90, "0").add(90, "100001");
+  for (int i = 0; i < 100001; ++i) many.add(330, "1");
+  EXPECT_EQ(payload<dxf_assoc::ActionData>(read_object("ASSOCACTION", many)).dependencies.size(), 100001u);
 }
 
 TEST(AssociativeObjects, StoredInTheDocumentByHandle) {

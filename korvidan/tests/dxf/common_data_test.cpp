@@ -139,7 +139,7 @@ TEST(CommonEntityCodeTest, CommonGroups) {
   EntityCommon common;
   const std::vector<std::string> left = apply_all(DxfBuilder()
                                                       .add(5, "2F")
-                                                      .add(5, "xyz")  // leaves the handle
+                                                      .add(5, "xyz")  // no common group: left
                                                       .add(8, "Walls")
                                                       .add(6, "DASHED")
                                                       .add(48, "0.5")
@@ -156,7 +156,8 @@ TEST(CommonEntityCodeTest, CommonGroups) {
                                                       .add(430, "RED")
                                                       .add(370, "25"),
                                                   common);
-  EXPECT_EQ(left, (std::vector<std::string>{"8/Walls", "62/3", "370/25"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"5/xyz", "8/Walls", "62/3", "370/25"}))
+      << "a 5 after the handle is data of the record";
   EXPECT_EQ(common.handle, 0x2Fu);
   EXPECT_EQ(common.linetype, "DASHED");
   EXPECT_EQ(common.linetype_scale, 0.5);

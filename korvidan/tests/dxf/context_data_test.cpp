@@ -532,14 +532,29 @@ dxf_objects::HatchPatternLine pattern_line(double angle, std::vector<double> das
   return line;
 }
 
+// 10,001 pattern lines at angle 0, the first with 10,001 dashes of 0.5: one past the count at which
+// these lists were once cut.
+DxfBuilder many_lines_and_dashes(std::vector<dxf_objects::HatchPatternLine>& lines) {
+  DxfBuilder groups;
+  groups.add(78, "10001").add(53, "0").add(79, "10001");
+  for (int d = 0; d < 10001; ++d) groups.add(49, "0.5");
+  lines.assign(10001, pattern_line(0, {}));
+  lines[0].dashes.assign(10001, 0.5);
+  for (int i = 1; i < 10001; ++i) groups.add(53, "0");
+  return groups;
+}
+
 TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
   constexpr double kQuarterPi = 0.7853981633974483;
   constexpr double kHalfPi = 1.5707963267948966;
+  std::vector<dxf_objects::HatchPatternLine> many;
+  const DxfBuilder many_groups = many_lines_and_dashes(many);
   struct Case {
     const char* why;
     DxfBuilder groups;
     std::vector<dxf_objects::HatchPatternLine> lines;
     std::vector<int32_t> integers;
+    bool text_only = false;  // a large fixture, whose counts read alike in both forms
   } cases[] = {
       {"no hatch groups", DxfBuilder(), {}, {}},
       {"the dashes of all lines come from one sequence split by the 79 counts",
@@ -562,6 +577,7 @@ TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
        DxfBuilder().add(78, "10000").add(53, "90").add(79, "10000").add(49, "3"),
        {pattern_line(kHalfPi, {3})},
        {}},
+      {"a count never cuts the lines or dashes written", many_groups, many, {}, true},
       {"90 = 3 followed by two integers keeps two",
        DxfBuilder().add(90, "3").add(90, "1").add(90, "2"),
        {},
@@ -571,6 +587,7 @@ TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
   };
   for (const Case& c : cases) {
     for (const DxfForm form : kBodyForms) {
+      if (form == DxfForm::Binary && c.text_only) continue;
       SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
       const dxf_objects::HatchContextData hatch = hatch_of(c.groups, form);
       ASSERT_EQ(hatch.pattern_lines.size(), c.lines.size());

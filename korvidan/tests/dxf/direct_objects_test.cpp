@@ -30,6 +30,7 @@ UnknownObject read_unknown(const DxfBuilder& body) {
 
 TEST(DictionaryVarReader, LastGoodValuesAndTheFirstOwnerWin) {
   const DictionaryVar var = read_dictionary_var(DxfBuilder()
+                                                    .add(5, " 2B")
                                                     .add(5, "1A")
                                                     .add(102, "{ACAD_REACTORS")
                                                     .add(330, "C")
@@ -41,9 +42,10 @@ TEST(DictionaryVarReader, LastGoodValuesAndTheFirstOwnerWin) {
                                                     .add(280, "0")
                                                     .add(1, "first")
                                                     .add(1, "second")
-                                                    .add(5, " 2B"));
+                                                    .add(5, "5F"));
   EXPECT_EQ(var.value, "second");
-  EXPECT_EQ(var.handle, 0x1Au) << "a handle text with a leading blank is bad and changes nothing";
+  EXPECT_EQ(var.handle, 0x1Au)
+      << "a handle text with a leading blank is bad; the first good 5 is the handle, a later one none";
   EXPECT_EQ(var.owner_handle, 0x3Du)
       << "the owner is the first good 330 outside the reactor group, as in every other record";
   EXPECT_EQ(var.schema, 0);
@@ -130,9 +132,13 @@ TEST(UnknownObjectReader, KeepsEveryGroupButHandleAndOwner) {
 }
 
 TEST(UnknownObjectReader, HandleAndOwnerRules) {
-  const UnknownObject twice = read_unknown(DxfBuilder().add(5, "1").add(5, "zz").add(5, "+2").add(1, "x"));
-  EXPECT_EQ(twice.handle, 2u) << "the last good handle wins";
-  EXPECT_EQ(twice.pairs, (Pairs{{1, "x"}})) << "no code 5 is kept";
+  // The first good 5 is the record's handle. A later 5 is data (a handle list written with 5): it
+  // stays in the pairs and never files the record under another object's handle.
+  const UnknownObject twice =
+      read_unknown(DxfBuilder().add(5, "zz").add(5, "1").add(100, "AcDbList").add(5, "+2").add(1, "x"));
+  EXPECT_EQ(twice.handle, 1u) << "the first good handle";
+  EXPECT_EQ(twice.pairs, (Pairs{{100, "AcDbList"}, {5, "+2"}, {1, "x"}}))
+      << "a bad 5 before the handle is dropped; a later 5 is kept in its place";
 
   const UnknownObject owner =
       read_unknown(DxfBuilder().add(330, "zz").add(330, "0").add(330, "4D").add(330, "5E"));

@@ -180,7 +180,7 @@ TEST(DynamicBlockObjects, CommonDataIsKeptApart) {
   Result<DynamicBlockRecord> record =
       read_dynamic_block_objects(reader, "ACSH_HISTORY_CLASS", DwgVersion::AC1032);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->handle, 0x11u);
+  EXPECT_EQ(record->handle, 0x10u) << "the first handle is the record's; a later 5 is data";
   EXPECT_EQ(record->owner_handle, 0x40u);
   EXPECT_EQ(record->reactors, (std::vector<Handle>{0x20}));
   EXPECT_EQ(record->xdictionary, Handle{0x30});

@@ -589,13 +589,14 @@ TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {
   const std::vector<TextGroup> expected = {{8, "L"}, {62, "3"}, {10, " 1.5"}, {10, "2"}};
   EXPECT_EQ(*kept.groups, expected);
 
-  // A hatch-like record names other objects with later 330 groups: they stay groups, and the
-  // first 330 stays the owner.
+  // A hatch-like record names other objects with later 330 (or 5) groups: they stay groups, the
+  // first 330 stays the owner and the first 5 the handle.
   const UnknownEntity owned =
-      read_record(DxfBuilder().add(330, "1F").add(91, "1").add(330, "2A").add(330, "2B"),
+      read_record(DxfBuilder().add(5, "2F").add(330, "1F").add(91, "1").add(330, "2A").add(5, "2B"),
                   [](DxfCodeReader& r) { return read_unknown_entity(r, "HATCH"); });
   EXPECT_EQ(owned.common.owner, 0x1Fu);
-  const std::vector<TextGroup> later = {{91, "1"}, {330, "2A"}, {330, "2B"}};
+  EXPECT_EQ(owned.common.handle, 0x2Fu);
+  const std::vector<TextGroup> later = {{91, "1"}, {330, "2A"}, {5, "2B"}};
   ASSERT_TRUE(owned.groups);
   EXPECT_EQ(*owned.groups, later);
 }

@@ -679,25 +679,52 @@ TEST(BlocksSectionTest, HandlesReadInBlocksAreNeverHandedOutAgain) {
   EXPECT_GT(outcome.document.header.handseed, model->entity_handles.back());
 }
 
-// A $HANDSEED at the very top leaves no handle above it, but nearly every one below: the records
-// without a handle get the free ones past the handles read, and none is dropped.
-TEST(BlocksSectionTest, ASeedAtTheTopLeavesTheHandlesBelowIt) {
-  DxfBuilder b;
-  b.section("HEADER").variable("$HANDSEED", 5, "FFFFFFFFFFFFFFFF").end_section();
-  b.section("BLOCKS");
-  b.add(0, "BLOCK").add(2, "B").add(5, "900").add(0, "LINE").add(0, "ENDBLK").add(5, "901");
-  b.end_section().section("ENTITIES");
-  b.add(0, "CIRCLE").add(0, "LINE").add(5, "4A0").add(0, "ARC");
-  b.end_section().eof();
-  const DxfReadOutcome outcome = read_groups(b);
-  EXPECT_FALSE(has_note_starting(outcome, "Entity")) << ::testing::PrintToString(notes_of(outcome));
-  const BlockRecord* block = outcome.document.block_record("B");
-  const BlockRecord* model = outcome.document.block_record("*Model_Space");
-  ASSERT_TRUE(block && model);
-  EXPECT_EQ(block->entity_handles, std::vector<Handle>{0x902}) << "past the block's own handles";
-  EXPECT_EQ(block->handle, 0x903u) << "the block's new record";
-  EXPECT_EQ(model->entity_handles, (std::vector<Handle>{0x904, 0x4A0, 0x905}));
-  EXPECT_EQ(outcome.document.header.handseed, ~Handle{0}) << "the seed stays as the file gives it";
+// A handle at the very top, as $HANDSEED or as an entity's own, leaves no handle above it but nearly
+// every one below: the records without a handle get free ones and none is dropped. Past a top seed
+// they are those past the handles read; past a top entity handle, which raises the counters too,
+// the lowest free one (a new document's records hold 1-3, 5-12 and 16-47).
+TEST(BlocksSectionTest, AHandleAtTheTopLeavesTheHandlesBelowIt) {
+  constexpr Handle kTop = ~Handle{0};
+  struct Case {
+    const char* what;
+    DxfBuilder header;
+    DxfBuilder first;  // the first model-space entity
+    std::vector<Handle> block_entities;
+    Handle block_record;
+    std::vector<Handle> model_entities;
+  };
+  const Case cases[] = {
+      {"a seed at the top",
+       DxfBuilder().section("HEADER").variable("$HANDSEED", 5, "FFFFFFFFFFFFFFFF").end_section(),
+       DxfBuilder().add(0, "CIRCLE"),
+       {0x902},
+       0x903,
+       {0x904, 0x4A0, 0x905}},
+      {"an entity at the top and no seed",
+       DxfBuilder(),
+       DxfBuilder().add(0, "CIRCLE").add(5, "FFFFFFFFFFFFFFFF"),
+       {0x902},
+       0x903,
+       {kTop, 0x4A0, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DxfBuilder b = c.header;
+    b.section("BLOCKS");
+    b.add(0, "BLOCK").add(2, "B").add(5, "900").add(0, "LINE").add(0, "ENDBLK").add(5, "901");
+    b.end_section().section("ENTITIES").append(c.first);
+    b.add(0, "LINE").add(5, "4A0").add(0, "ARC");
+    b.end_section().eof();
+    const DxfReadOutcome outcome = read_groups(b);
+    EXPECT_FALSE(has_note_starting(outcome, "Entity")) << ::testing::PrintToString(notes_of(outcome));
+    const BlockRecord* block = outcome.document.block_record("B");
+    const BlockRecord* model = outcome.document.block_record("*Model_Space");
+    ASSERT_TRUE(block && model);
+    EXPECT_EQ(block->entity_handles, c.block_entities);
+    EXPECT_EQ(block->handle, c.block_record) << "the block's new record";
+    EXPECT_EQ(model->entity_handles, c.model_entities);
+    EXPECT_EQ(outcome.document.header.handseed, kTop) << "the seed stays at the top";
+  }
 }
 
 TEST(BlocksSectionTest, ADamagedRecordInABlockIsSkipped) {

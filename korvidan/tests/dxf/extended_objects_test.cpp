@@ -216,6 +216,11 @@ TEST(LinetypeComponentReader, HugeCountsAskForNoMoreThanTheData) {
       std::get<dxf_objects::LinetypePointData>(std::get<dxf_objects::LinetypeComponent>(none.content).data)
           .entries.empty());
   EXPECT_TRUE(none.values.empty()) << "the listed groups are removed all the same";
+
+  // Nor does a count cut what the data holds: 100,001 strokes, one past where they were once cut.
+  std::vector<TypedPair> many{{"M", TypedValue(std::in_place_index<4>, 100001), 93}};
+  for (int i = 0; i < 100001; ++i) many.push_back({"M", TypedValue(std::in_place_index<6>, 0.5), 43});
+  EXPECT_EQ(read_linetype_stroke_data(many, "M").strokes.size(), 100001u);
 }
 
 // --- Proxy objects ----------------------------------------------------------------------------------

@@ -130,12 +130,26 @@ TEST(ObjectsSection, UnsupportedNamesBecomeUnknownObjectsWithANote) {
                                             .add(0, "")
                                             .add(5, "12")
                                             .add(330, "3")
+                                            .add(0, "HANDLELIST")
+                                            .add(5, "13")
+                                            .add(100, "AcDbHandleList")
+                                            .add(5, "10")
+                                            .add(5, "12")
                                             .add(0, "ENDSEC"));
   ASSERT_TRUE(read.result);
   EXPECT_EQ(note_texts(read.document, kNoteUnsupported),
             (std::vector<std::string>{"Object not supported, read as Unknown: LAYOUTPRINTCONFIG",
                                       "Object not supported, read as Unknown: endsec",
-                                      "Object not supported, read as Unknown: "}));
+                                      "Object not supported, read as Unknown: ",
+                                      "Object not supported, read as Unknown: HANDLELIST"}));
+  // Handles listed with 5 in a record's data leave the record under its own handle and the records
+  // they name where they are.
+  const UnknownObject* list = object_at<UnknownObject>(read.document, 0x13);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->name, "HANDLELIST");
+  EXPECT_EQ(list->pairs, (std::optional<std::vector<std::pair<int32_t, std::string>>>{
+                             {{100, "AcDbHandleList"}, {5, "10"}, {5, "12"}}}));
+  EXPECT_TRUE(note_texts(read.document, kNoteWarning).empty()) << "no record was moved";
   const UnknownObject* content = object_at<UnknownObject>(read.document, 0x10);
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(content->name, "LAYOUTPRINTCONFIG");
@@ -146,7 +160,7 @@ TEST(ObjectsSection, UnsupportedNamesBecomeUnknownObjectsWithANote) {
   EXPECT_EQ(unnamed->name, "");
   EXPECT_EQ(unnamed->owner, 3u);
   EXPECT_FALSE(unnamed->pairs.has_value());
-  EXPECT_EQ(read.records, 3u);
+  EXPECT_EQ(read.records, 4u);
 }
 
 TEST(ObjectsSection, TableContentIsStoredUnderItsHandle) {

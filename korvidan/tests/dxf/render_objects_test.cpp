@@ -1,5 +1,6 @@
 // The render, view and point-cloud family: names to kinds, the collection of common data, the reading
 // order of each kind, counted lists that end with the data, and the dispatcher's section view style.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -192,16 +193,25 @@ TEST(RenderObjectCollection, AReadErrorDropsTheObject) {
 
 // The n-th value of a code fills the n-th field that reads it, whatever other codes stand between.
 TEST(RenderObjectReadingOrder, EachKindTakesItsValuesInFileOrder) {
+  // The layout files write: the base's five 290s (the fifth the predefined flag), then the rapid
+  // part, which ends with the filter height.
   DxfBuilder rapid;
   rapid.add(100, "AcDbRenderSettings").add(90, "1").add(1, "Draft");
-  repeat(rapid, 290, {"0", "1", "0", "1", "1"});  // the fifth is not read for this kind
-  rapid.add(100, "AcDbRapidRTRenderSettings").add(90, "2").add(70, "3").add(90, "4").add(290, "0");
+  repeat(rapid, 290, {"0", "1", "0", "1"});
+  rapid.add(1, "").add(1, "").add(90, "5").add(290, "1");
+  rapid.add(100, "AcDbRapidRTRenderSettings").add(90, "2").add(70, "3").add(90, "4").add(90, "60");
+  repeat(rapid, 70, {"0", "1"});
+  repeat(rapid, 40, {"1.5", "2.5"});
   const auto rapid_rt = payload<dxf_objects::RapidRtRenderSettings>("RAPIDRTRENDERSETTINGS", rapid);
   EXPECT_TRUE(rapid_rt.base.fog_background_enabled);
   EXPECT_TRUE(rapid_rt.base.environment_image_enabled);
-  EXPECT_FALSE(rapid_rt.base.predefined) << "predefined comes from the rapid part's 290";
+  EXPECT_EQ(rapid_rt.base.display_index, 5);
+  EXPECT_TRUE(rapid_rt.base.predefined) << "predefined is the base's fifth 290";
   EXPECT_EQ(rapid_rt.render_target, 3);
   EXPECT_EQ(rapid_rt.render_level, 4);
+  EXPECT_EQ(rapid_rt.render_time, 60);
+  EXPECT_EQ(rapid_rt.filter_type, 1);
+  EXPECT_EQ(rapid_rt.filter_height, 2.5);
 
   DxfBuilder env;
   env.add(100, "AcDbRenderEnvironment");
@@ -209,13 +219,25 @@ TEST(RenderObjectReadingOrder, EachKindTakesItsValuesInFileOrder) {
   EXPECT_EQ(payload<dxf_objects::RenderEnvironment>("RENDERENVIRONMENT", env).fog_color,
             (std::array<uint8_t, 3>{44, 2, 255}));
 
-  DxfBuilder study;
-  study.add(100, "AcDbSunStudy").add(90, "1").add(70, "1").add(290, "1").add(91, "1").add(90, "2458383");
-  study.add(90, "3600").add(91, "2").add(290, "0");
-  const auto sun_study = payload<dxf_objects::SunStudy>("SUNSTUDY", study);
-  EXPECT_FALSE(sun_study.use_subset) << "output type 1 reads no subset";
-  EXPECT_EQ(sun_study.dates, (std::vector<dxf_objects::SunStudyDate>{{2458383, 3600}}));
-  EXPECT_EQ(sun_study.hours, (std::vector<bool>{true, false}));
+  // As files write it: the date count in 91, two 90s a date, then the hour count in 73 and one 290
+  // an hour. With output type 0 the first 290 is the subset flag, and the hours take the next ones.
+  for (const char* output_type : {"0", "1"}) {
+    DxfBuilder study;
+    study.add(100, "AcDbSunStudy").add(90, "3").add(1, "Study").add(2, "").add(70, output_type);
+    if (std::string_view(output_type) == "0") study.add(290, "1").add(3, "").add(4, "");
+    study.add(291, "1").add(91, "2");
+    repeat(study, 90, {"2458383", "3600", "2458384", "7200"});
+    study.add(292, "0").add(93, "8").add(94, "18").add(95, "60").add(73, "3");
+    repeat(study, 290, {"1", "0", "1"});
+    study.add(74, "2").add(75, "1").add(76, "12").add(77, "0").add(40, "1.0").add(293, "0").add(294, "1");
+    const auto sun_study = payload<dxf_objects::SunStudy>("SUNSTUDY", study);
+    EXPECT_EQ(sun_study.use_subset, std::string_view(output_type) == "0") << output_type;
+    EXPECT_EQ(sun_study.dates, (std::vector<dxf_objects::SunStudyDate>{{2458383, 3600}, {2458384, 7200}}));
+    EXPECT_EQ(sun_study.hours, (std::vector<bool>{true, false, true})) << "the hour count is the 73";
+    EXPECT_EQ(sun_study.interval, 60);
+    EXPECT_EQ(sun_study.total_frames, 12);
+    EXPECT_TRUE(sun_study.save_flag);
+  }
 
   DxfBuilder motion;
   motion.add(100, "AcDbMotionPath").add(90, "1").add(340, "A").add(340, "B").add(90, "40000").add(90, "30");
@@ -224,11 +246,17 @@ TEST(RenderObjectReadingOrder, EachKindTakesItsValuesInFileOrder) {
   EXPECT_EQ(path.frame_count, 0) << "40000 does not fit 16 bits";
   EXPECT_EQ(path.frame_rate, 30);
 
+  // Files write the offset and the scale one group a value (140 to 143); a y written as a point's
+  // second coordinate (150, 152) is read too.
   DxfBuilder image;
-  image.add(100, "AcDbImageBackground").add(140, "1").add(141, "2").add(142, "3").add(143, "4");
+  image.add(100, "AcDbImageBackground").add(140, "0.25").add(141, "0.75").add(142, "2").add(143, "3");
   const auto background = payload<dxf_objects::ImageBackground>("IMAGE_BACKGROUND", image);
-  EXPECT_EQ(background.offset, (std::array<double, 2>{1, 0}));
-  EXPECT_EQ(background.scale, (std::array<double, 2>{3, 0}));
+  EXPECT_EQ(background.offset, (std::array<double, 2>{0.25, 0.75}));
+  EXPECT_EQ(background.scale, (std::array<double, 2>{2, 3}));
+  DxfBuilder points;
+  points.add(100, "AcDbImageBackground").add(140, "0.25").add(150, "0.75").add(142, "2").add(152, "3");
+  EXPECT_EQ(payload<dxf_objects::ImageBackground>("IMAGE_BACKGROUND", points).scale,
+            (std::array<double, 2>{2, 3}));
 
   DxfBuilder ex;
   ex.add(100, "AcDbPointCloudDef")
@@ -358,6 +386,25 @@ TEST(RenderObjectReadingOrder, DataTableCellsTakeTheCodeOfTheirColumnsType) {
   EXPECT_TRUE(table.columns[2].cells.empty());
   EXPECT_EQ(table.columns[3].name, "handles");
   EXPECT_EQ(table.columns[3].cells, (std::vector<DataTableCell>{{Handle{0x49}}, {Handle{0x4A}}}));
+
+  // The loss is noted, as the DWG read notes it: once a table, naming the first such column.
+  DxfBuilder section;
+  section.add(0, "DATATABLE").add(5, "A1").add(100, "AcDbDataTable").add(90, "3").add(91, "1");
+  section.add(92, "2").add(2, "reals").add(40, "1.5").add(92, "3").add(2, "texts").add(3, "x");
+  section.add(92, "4").add(2, "points").add(10, "1").add(20, "2");
+  section.add(0, "DATATABLE").add(5, "A2").add(100, "AcDbDataTable").add(90, "1").add(91, "0");
+  section.add(92, "3").add(2, "no rows").add(0, "ENDSEC");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(section);
+  SectionContext context{reader};
+  Document document;
+  ASSERT_TRUE(read_objects_section(context, document));
+  std::vector<std::string> notes;
+  for (const ReaderNote& note : document.notes.entries) notes.push_back(note.text);
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"Data table A1: its column 2 holds cells of type 3, which are not "
+                                     "read; that column's cells are left out, and those of 1 more "
+                                     "columns of such types"})
+      << "a table without rows loses no cells";
 }
 
 TEST(RenderObjectReadingOrder, SectionViewStyleFieldsByTheirNthValue) {
@@ -461,7 +508,7 @@ TEST(RenderObjectCounts, ListsEndWithTheData) {
   study.add(100, "AcDbSunStudy").add(91, "20000");
   repeat(study, 90, {"1", "10", "11", "20", "21", "30", "31"});
   EXPECT_EQ(payload<dxf_objects::SunStudy>("SUNSTUDY", study).dates.size(), 3u)
-      << "3 date pairs make 3 dates, not 10000";
+      << "3 date pairs make 3 dates, not 20000";
 
   const auto partial = payload<dxf_objects::PartialViewingIndex>("PARTIAL_VIEWING_INDEX",
                                                                  DxfBuilder()
@@ -504,6 +551,61 @@ TEST(RenderObjectCounts, ListsEndWithTheData) {
   const auto grouped = payload<dxf_objects::ViewRep>("ACDBVIEWREP", groups);
   ASSERT_EQ(grouped.groups.size(), 1u);
   EXPECT_EQ(grouped.groups[0].handles, (std::vector<Handle>{0xB})) << "a count of 0 still reads one handle";
+}
+
+// A count only ends its list: every entry the object holds is kept, however many there are. These
+// lists were once cut at 4, 10,000 or 100,000 entries.
+TEST(RenderObjectCounts, ACountNeverCutsWhatTheObjectHolds) {
+  struct Case {
+    const char* what;
+    std::string_view name;
+    DxfBuilder body;
+    std::size_t (*entries)(const dxf_objects::RenderViewObject&);
+    std::size_t expected;
+  };
+  DxfBuilder study;
+  study.add(100, "AcDbSunStudy").add(90, "1").add(70, "1").add(91, "10001");
+  for (int i = 0; i < 10001; ++i) study.add(90, "2458383").add(90, "0");
+  study.add(73, "10001");
+  for (int i = 0; i < 10001; ++i) study.add(290, "1");
+  DxfBuilder settings;
+  settings.add(100, "AcDbSectionSettings").add(90, "1").add(91, "5");
+  for (int i = 1; i <= 5; ++i) settings.add_int(90, i).add(91, "0").add(92, "0").add(93, "0");
+  DxfBuilder view;
+  view.add(100, "AcDbViewRep");
+  for (int i = 0; i < 13; ++i) view.add(90, "0");  // the header's values and no nodes
+  view.add(70, "0").add(70, "0").add(70, "0");     // the header's 16-bit values
+  view.add(90, "1").add(1, "group").add(70, "10500");
+  for (int i = 0; i < 7; ++i) view.add(330, "A");      // the owner, six related handles
+  for (int i = 0; i < 10501; ++i) view.add(330, "B");  // the count is one less than the handles
+  DxfBuilder filter;
+  filter.add(100, "AcDbLayerFilter").add(90, "100001");
+  for (int i = 0; i < 100001; ++i) filter.add(8, "L");
+  const Case cases[] = {
+      {"sun study dates and hours, the shorter of the two", "SUNSTUDY", study,
+       [](const dxf_objects::RenderViewObject& r) {
+         const auto& sun_study = std::get<dxf_objects::SunStudy>(r.kind);
+         return std::min(sun_study.dates.size(), sun_study.hours.size());
+       },
+       10001},
+      {"section settings types", "SECTION_SETTINGS", settings,
+       [](const dxf_objects::RenderViewObject& r) {
+         return std::get<dxf_objects::SectionSettings>(r.kind).type_settings.size();
+       },
+       5},
+      {"view representation group handles", "ACDBVIEWREP", view,
+       [](const dxf_objects::RenderViewObject& r) {
+         const auto& groups = std::get<dxf_objects::ViewRep>(r.kind).groups;
+         return groups.empty() ? 0 : groups[0].handles.size();
+       },
+       10501},
+      {"layer filter names", "LAYERFILTER", filter,
+       [](const dxf_objects::RenderViewObject& r) {
+         return std::get<dxf_objects::LayerFilter>(r.kind).layer_names.size();
+       },
+       100001},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.entries(render(c.name, c.body)), c.expected) << c.what;
 }
 
 // A value that only a nested list or one kind of entry takes, left over, once added an empty entry per

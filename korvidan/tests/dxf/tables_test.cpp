@@ -1,9 +1,12 @@
 // The TABLES reader: the table framework, keys and duplicates, and the records of the nine tables.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -859,10 +862,34 @@ TEST(TableRecordTest, HandlesInsideRecordsAreNotTrimmed) {
                                            .add(0, "APPID")
                                            .add(2, "B")
                                            .add(5, "+93f")
+                                           .add(5, "94F")
                                            .end_table());
   EXPECT_EQ(outcome.document.app_ids.handle, 0x92Fu);
   EXPECT_EQ(outcome.document.app_ids.get("A")->handle, 0u);
-  EXPECT_EQ(outcome.document.app_ids.get("B")->handle, 0x93Fu);
+  EXPECT_EQ(outcome.document.app_ids.get("B")->handle, 0x93Fu) << "the first good 5 is the handle";
+}
+
+// A block record's preview picture is kept whole, as the DWG read keeps it: 100,001 bytes, one past
+// where it was once cut, in 310 lines of 127 bytes.
+TEST(TableRecordTest, ABlockPreviewIsKeptWhole) {
+  DxfBuilder groups;
+  groups.add(5, "1F").add(2, "B");
+  std::vector<uint8_t> written;
+  for (std::size_t at = 0; at < 100001; at += 127) {
+    std::string line;
+    for (std::size_t i = at; i < std::min<std::size_t>(at + 127, 100001); ++i) {
+      written.push_back(static_cast<uint8_t>(i % 251));
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      line += kDigits[written.back() >> 4];
+      line += kDigits[written.back() & 15];
+    }
+    groups.add(310, line);
+  }
+  const DxfReadOutcome outcome = read_tables(one_record("BLOCK_RECORD", groups));
+  const BlockRecord* record = outcome.document.block_records.get("B");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->preview.size(), written.size());
+  EXPECT_TRUE(record->preview == written);
 }
 
 TEST(TableRecordTest, EndOfStreamInsideARecordKeepsIt) {

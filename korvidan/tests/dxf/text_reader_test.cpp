@@ -169,7 +169,7 @@ TEST(DxfTextReaderTest, LocationFollowsRecords) {
   step();
   EXPECT_EQ(reader.location().handle, 0x2Au);
   step();
-  EXPECT_FALSE(reader.location().handle.has_value()) << "a handle that does not read clears it";
+  EXPECT_EQ(reader.location().handle, 0x2Au) << "a later 5 is data of the record, not its handle";
 }
 
 TEST(DxfTextReaderTest, PeekAndPushBack) {

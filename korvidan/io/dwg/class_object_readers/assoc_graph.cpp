@@ -32,7 +32,6 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
   if (t.count() != out.node_count) return false;
   std::vector<ConstraintGroupNode> nodes;
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  // Every node is read, whether or not the read's allowance keeps it.
   ClassEntries e = t.entries(out.node_count, kAll, nodes);
   while (e.next()) {
     std::string name = t.t();
@@ -42,8 +41,8 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
     node.class_name = std::move(name);
     nodes.push_back(std::move(node));
   }
-  if (e.read() != out.node_count) return false;
-  if (!t.at_data_part_end()) return false;
+  // A read the allowance cut ends within the nodes; every node read up to there named its class.
+  if (!trial.cut_at && (e.read() != out.node_count || !t.at_data_part_end())) return false;
   f.record() = std::move(trial);
   out.nodes = std::move(nodes);
   return true;
@@ -88,8 +87,10 @@ AssocObjectKinds read_assoc_geom_dependency(ClassFields& f) {
   } else {
     out.name = f.t();
   }
-  // The subentity's numbers fill the data part up to its last bit, which every BL leaves.
-  while (two_data_bits_left(f)) out.subent_values.push_back(f.bl());
+  // The subentity's numbers fill the data part up to its last bit, which every BL leaves; they are
+  // held to the read's allowance as every list is.
+  for (ClassEntries e = f.entries_to_end(kDataStream, out.subent_values); two_data_bits_left(f) && e.next();)
+    out.subent_values.push_back(f.bl());
   out.flag_b = f.b();
   return out;
 }
@@ -128,8 +129,7 @@ AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
   for (ClassEntries e = f.entries(f.count(), kDataStream, out.ints); e.next();) out.ints.push_back(f.bl());
   out.int_e = f.bl();
   // Every BL takes at least two bits, so this ends with the data part.
-  for (ClassEntries e = f.entries(UINT32_MAX, kDataStream, out.trailing_ints);
-       two_data_bits_left(f) && e.next();)
+  for (ClassEntries e = f.entries_to_end(kDataStream, out.trailing_ints); two_data_bits_left(f) && e.next();)
     out.trailing_ints.push_back(f.bl());
   out.flag = f.b();
   return out;
@@ -163,7 +163,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
 
   // The table of the nodes after the first, an entry each; its class name decides how a node's body
   // is laid out. It is stepped over here and read again, entry by entry, as the nodes are read, so
-  // that it is held nowhere: the nodes the allowance drops are read in step all the same.
+  // that it is held nowhere.
   const uint32_t entry_count = std::min(f.count(), out.node_count - 1);
   ObjectRecordReader table_record = f.record();
   ClassFields table(table_record, f.version(), f.format_class());

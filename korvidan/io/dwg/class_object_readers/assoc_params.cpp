@@ -74,12 +74,8 @@ AssocObjectKinds read_assoc_vertex_param(ClassFields& f) {
 AssocObjectKinds read_assoc_asm_body_param(ClassFields& f) {
   assoc::AsmBodyActionParam out;
   out.param = assoc_named_header_with_ref(f);
-  object_reader::ModelerGeometryData body =
-      object_reader::read_modeler_geometry(f.record(), f.format_class(), f.version(), false, false);
-  out.body.format_version = body.format_version;
-  out.body.acis = std::move(body.acis);
-  out.body.point_of_reference = body.point_of_reference;
-  if (static_cast<int16_t>(body.format_version) >= 2) out.body_handle = f.h();
+  out.body = object_reader::read_modeler_geometry(f.record(), f.format_class(), f.version(), false, false);
+  if (static_cast<int16_t>(out.body.format_version) >= 2) out.body_handle = f.h();
   return out;
 }
 

@@ -21,8 +21,12 @@
 
 namespace korvidan::dwg_class {
 
-// The streams an entry of a list reads from.
-enum ClassStream : uint8_t { kDataStream = 1, kTextStream = 2, kHandleStream = 4 };
+// The streams an entry of a list reads from (the record's stream bits).
+enum ClassStream : uint8_t {
+  kDataStream = kRecordDataStream,
+  kTextStream = kRecordTextStream,
+  kHandleStream = kRecordHandleStream
+};
 
 // n bytes of the record's data stream at its bit position, as read_raw_bytes takes them; zeros past
 // the end of the stream. Callers bound n first.
@@ -79,6 +83,10 @@ class ClassFields {
   // (see ClassEntries).
   template <class T>
   ClassEntries entries(uint32_t count, uint8_t streams, std::vector<T>& list);
+  // The entries of a list with no count, read while `streams` hold bits (and the loop's own test
+  // holds), that the loop adds to `list`: a list that ends with its streams claims nothing past them.
+  template <class T>
+  ClassEntries entries_to_end(uint8_t streams, std::vector<T>& list);
   // The entries of a list of `count` that read from `streams` and that the loop keeps nowhere: a
   // table stepped over here and read again, in step, where its entries are used.
   ClassEntries entries_read_past(uint32_t count, uint8_t streams);
@@ -97,21 +105,25 @@ class ClassFields {
 // The bound of one list: the next entry is read while the count allows, a stream it reads from
 // has bits left, and the entry before it took some input. A read at the very end of a stream can
 // leave its position where it was (the last partial byte is read again as zeros), and an entry that
-// takes nothing would be followed by copies of itself; stopping there loses nothing.
+// takes nothing would be followed by copies of itself; stopping there loses nothing. A list whose
+// count claims more entries than its streams hold says so (ObjectRecordReader::list_past_end),
+// whether or not fields follow it.
 //
-// The list the loop fills is held to the read's allowance: at every step, and when the loop ends,
-// each entry the list gained is charged with its size; the first one the allowance cannot
-// take, and every one after it, is taken off the list again. Those entries are still read, so that
-// the fields after the list are read where they lie, and the record says that its lists were cut.
-// What a record stores after the list for each of its entries (a handle each, say) is read for
-// every entry read(), and kept for the entries the list kept.
+// The list the loop fills is held to the read's allowance: each entry is paid for, at the size of
+// the list's element, before it is read, and what the list gained beyond one element an entry is
+// charged as the next entry begins and when the loop ends. When the allowance cannot pay, the list
+// keeps what was paid for and the record's read ends there (ObjectRecordReader::end_at_cut): the
+// read is cut and nothing after the cut would be kept, so no entry after it is read, no list after
+// it either, and the record says that its lists were cut. Entries read equal entries kept.
 class ClassEntries {
  public:
   template <class T>
-  ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams, std::vector<T>& list)
+  ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams, std::vector<T>& list,
+               bool claimed = true)
       : fields_(fields),
         left_(count),
         streams_(streams),
+        claimed_(claimed),
         list_(&list),
         list_size_(&vector_size<T>),
         shrink_list_(&shrink_vector<T>),
@@ -126,10 +138,22 @@ class ClassEntries {
 
   bool next() {
     charge();
-    if (left_ == 0) return false;
+    if (left_ == 0 || cut_) return false;
+    ObjectRecordReader& record = fields_.record();
     const uint64_t now = fields_.progress();
-    if (started_ && now <= last_) return false;
-    if (!fields_.any_left(streams_)) return false;
+    if ((started_ && now <= last_) || !fields_.any_left(streams_)) {
+      if (claimed_) record.list_past_end(streams_);
+      left_ = 0;
+      return false;
+    }
+    // The entry is paid for before it is read, unless one the loop did not add is paid for already.
+    if (list_ != nullptr && charged_ <= list_size_(list_)) {
+      if (!record.keep_list_element(element_bytes_)) {
+        cut_ = true;
+        return false;
+      }
+      ++charged_;
+    }
     started_ = true;
     last_ = now;
     --left_;
@@ -137,7 +161,7 @@ class ClassEntries {
     return true;
   }
 
-  // How many entries the loop has read, kept or dropped.
+  // How many entries the loop has read.
   uint32_t read() const { return read_; }
 
  private:
@@ -151,6 +175,8 @@ class ClassEntries {
     vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
   }
 
+  // Charges what the list gained beyond what was paid for; what the allowance cannot take is taken
+  // off the list again, and ends the record's read.
   void charge() {
     if (list_ == nullptr) return;
     const std::size_t size = list_size_(list_);
@@ -166,6 +192,7 @@ class ClassEntries {
   ClassFields& fields_;
   uint32_t left_;
   uint8_t streams_;
+  bool claimed_ = true;
   void* list_ = nullptr;
   std::size_t (*list_size_)(const void*) = nullptr;
   void (*shrink_list_)(void*, std::size_t) = nullptr;
@@ -180,6 +207,11 @@ class ClassEntries {
 template <class T>
 ClassEntries ClassFields::entries(uint32_t count, uint8_t streams, std::vector<T>& list) {
   return ClassEntries(*this, count, streams, list);
+}
+
+template <class T>
+ClassEntries ClassFields::entries_to_end(uint8_t streams, std::vector<T>& list) {
+  return ClassEntries(*this, UINT32_MAX, streams, list, false);
 }
 
 inline ClassEntries ClassFields::entries_read_past(uint32_t count, uint8_t streams) {

@@ -22,8 +22,7 @@ bool is_linestyle_definition(std::string_view name) {
   return true;
 }
 
-// The handles a component stores after a list, one for each entry read: those of the entries the
-// list kept go to them, the others are read and dropped.
+// The handles a component stores after a list, one for each entry read, each to its entry.
 template <class Entry>
 void read_entry_handles(ClassFields& f, uint32_t read, std::vector<Entry>& list) {
   for (uint32_t i = 0; i < read; ++i) {

@@ -12,12 +12,19 @@ namespace korvidan {
 
 namespace {
 
-// Both skip an empty source: clearing a map wipes its whole bucket array, and most records leave
+// All three skip an empty source: clearing a map wipes its whole bucket array, and most records leave
 // most maps of the scratch output empty.
 template <class Map>
 void move_replacing(Map& into, Map& from) {
   if (from.empty()) return;
   for (auto& [key, value] : from) into.insert_or_assign(key, std::move(value));
+  from.clear();
+}
+
+template <class Map>
+void move_keeping_first(Map& into, Map& from) {
+  if (from.empty()) return;
+  for (auto& [key, value] : from) into.try_emplace(key, std::move(value));
   from.clear();
 }
 
@@ -108,6 +115,7 @@ void RecordChunkOutput::absorb(RecordChunkOutput& scratch) {
   append_per_key(vertices_by_owner, scratch.vertices_by_owner);
   move_replacing(seqend_by_owner, scratch.seqend_by_owner);
   append_per_key(attributes_by_owner, scratch.attributes_by_owner);
+  move_keeping_first(attribute_links, scratch.attribute_links);
   for (RecordDiagnostic& failure : scratch.failures) failures.push_back(std::move(failure));
   scratch.failures.clear();
   for (const UnsupportedClass& unknown : scratch.unsupported)

@@ -85,15 +85,21 @@ struct UnsupportedClass {
   Name name;
 };
 
+// How a POLYLINE orders its vertices, and an INSERT its attributes: by the records it owns (R2004
+// on), or by the chain of entities that runs from its first record to its last (R13 to R2000). The
+// record may name neither.
+struct OwnedRecordLinks {
+  std::vector<Handle> owned = {};
+  Handle first = 0;
+  Handle last = 0;
+};
+
 // A POLYLINE (2D, 3D, polyface mesh or polygon mesh) as converted, waiting for the vertices that
-// follow it in the file. Their order comes from the records it owns (R2004 on) or from the chain
-// that runs from its first vertex to its last (R13 to R2000); the record may name neither.
+// follow it in the file.
 struct PendingPolyline {
   Handle handle = 0;
   Entity entity;
-  std::vector<Handle> owned = {};
-  Handle first_vertex = 0;
-  Handle last_vertex = 0;
+  OwnedRecordLinks links = {};
 };
 
 // VERTEX_3D, VERTEX_MESH and VERTEX_PFACE. `next` (in every vertex record) is the entity after it
@@ -131,6 +137,13 @@ struct FaceRecord {
 // One record of an old-style polyline, kept under its owner's handle until the post pass.
 using VertexRecord = std::variant<Vertex2DRecord, Vertex3DRecord, FaceRecord>;
 
+// An ATTRIB as converted, kept under its INSERT's handle until the post pass, with the entity after
+// it in its INSERT's chain (R13 to R2000, as a vertex's `next`; 0 from R2004).
+struct AttributeRecord {
+  Attribute attribute;
+  Handle next = 0;
+};
+
 // Everything one chunk of the record pass produces; the builder merges the chunk outputs on its own
 // thread in chunk order, members in the order they are declared here. The record job converts each
 // record into a scratch output and absorbs it only when the conversion ends normally, so a record
@@ -159,9 +172,12 @@ struct RecordChunkOutput {
 
   // The parts of entities that span several records.
   std::vector<PendingPolyline> pending_polylines;
-  KeyedHashMap<Handle, std::vector<VertexRecord>> vertices_by_owner;  // in record order
-  KeyedHashMap<Handle, Handle> seqend_by_owner;                       // -> the SEQEND's handle
-  KeyedHashMap<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
+  KeyedHashMap<Handle, std::vector<VertexRecord>> vertices_by_owner;       // in record order
+  KeyedHashMap<Handle, Handle> seqend_by_owner;                            // -> the SEQEND's handle
+  KeyedHashMap<Handle, std::vector<AttributeRecord>> attributes_by_owner;  // INSERT -> its ATTRIBs
+  // INSERT -> how it orders its ATTRIBs; only inserts that say they have attributes. Of two inserts
+  // under one handle the first keeps its entry, as it takes the attributes.
+  KeyedHashMap<Handle, OwnedRecordLinks> attribute_links;
 
   std::vector<RecordDiagnostic> failures;  // in record order
   // The classes of the records kept unknown, each once, in the order of their first record.

@@ -52,7 +52,8 @@ struct BuildState {
   std::vector<PendingPolyline> pending_polylines;
   KeyedHashMap<Handle, std::vector<VertexRecord>> vertices_by_owner;
   KeyedHashMap<Handle, Handle> seqend_by_owner;
-  KeyedHashMap<Handle, std::vector<Attribute>> attributes_by_owner;
+  KeyedHashMap<Handle, std::vector<AttributeRecord>> attributes_by_owner;
+  KeyedHashMap<Handle, OwnedRecordLinks> attribute_links;
 
   void report(uint16_t value) const;
   // A skipped record, or one kept with data missing: a level-3 note and a diagnostic located in the

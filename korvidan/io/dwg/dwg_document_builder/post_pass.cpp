@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "korvidan/document/handle_repair.h"
 #include "korvidan/entities/entity_ops.h"
@@ -101,17 +104,26 @@ Handle record_next(const VertexRecord& record) {
   return std::visit([](const auto& r) { return r.next; }, record);
 }
 
-// The vertex records of a polyline (in handle order, as the records were converted) in the order
-// the polyline gives: its list of owned records from R2004, or the chain from its first vertex to
-// its last before. Records that neither reaches follow in handle order, and `unreached` counts them.
-std::vector<VertexRecord> in_polyline_order(std::vector<VertexRecord> records, const PendingPolyline& pending,
-                                            std::size_t& unreached) {
+Handle record_handle(const AttributeRecord& record) {
+  return record.attribute.common.handle;
+}
+
+Handle record_next(const AttributeRecord& record) {
+  return record.next;
+}
+
+// The records an owner keeps apart (in handle order, as the records were converted) in the order
+// the owner gives: its list of owned records from R2004, or the chain from its first record to its
+// last before. Records that neither reaches follow in handle order, and `unreached` counts them.
+template <class Record>
+std::vector<Record> in_owner_order(std::vector<Record> records, const OwnedRecordLinks& links,
+                                   std::size_t& unreached) {
   unreached = 0;
-  if (pending.owned.empty() && pending.first_vertex == 0) return records;
+  if (links.owned.empty() && links.first == 0) return records;
   KeyedHashMap<Handle, std::size_t> position;
   for (std::size_t i = 0; i < records.size(); ++i) position.emplace(record_handle(records[i]), i);
   std::vector<bool> taken(records.size(), false);
-  std::vector<VertexRecord> ordered;
+  std::vector<Record> ordered;
   ordered.reserve(records.size());
   const auto take = [&](Handle h) {
     const auto found = position.find(h);
@@ -120,13 +132,13 @@ std::vector<VertexRecord> in_polyline_order(std::vector<VertexRecord> records, c
     ordered.push_back(std::move(records[found->second]));
     return true;
   };
-  if (!pending.owned.empty()) {
-    for (const Handle h : pending.owned) take(h);
+  if (!links.owned.empty()) {
+    for (const Handle h : links.owned) take(h);
   } else {
     // Each step takes a record, so the walk ends within the records however the links run.
-    Handle h = pending.first_vertex;
+    Handle h = links.first;
     while (take(h)) {
-      if (h == pending.last_vertex) break;
+      if (h == links.last) break;
       h = record_next(ordered.back());
     }
   }
@@ -138,6 +150,25 @@ std::vector<VertexRecord> in_polyline_order(std::vector<VertexRecord> records, c
   return ordered;
 }
 
+// The records of an owner in its order, with a warning when some of them are not where it lists
+// them: "POLYLINE 0x50: 1 vertex records are missing from its list of owned records; ...".
+template <class Record>
+std::vector<Record> in_owner_order_noted(BuildState& state, std::vector<Record> records,
+                                         const OwnedRecordLinks& links, std::string_view owner, Handle handle,
+                                         std::string_view what) {
+  std::size_t unreached = 0;
+  records = in_owner_order(std::move(records), links, unreached);
+  if (unreached > 0) {
+    push_reader_note(state.input.notes, kNoteWarning,
+                     std::string(owner) + " " + hex_form(handle) + ": " +
+                         decimal(static_cast<uint64_t>(unreached)) + " " + std::string(what) +
+                         (links.owned.empty() ? " records lie off its chain of entities"
+                                              : " records are missing from its list of owned records") +
+                         "; they are kept after the others, in handle order");
+  }
+  return records;
+}
+
 void complete_polylines(BuildState& state) {
   Document& doc = state.document;
   HandleAllocator allocator(doc);
@@ -147,16 +178,8 @@ void complete_polylines(BuildState& state) {
       vertices = std::move(found->second);
       state.vertices_by_owner.erase(found);
     }
-    std::size_t unreached = 0;
-    vertices = in_polyline_order(std::move(vertices), pending, unreached);
-    if (unreached > 0) {
-      push_reader_note(
-          state.input.notes, kNoteWarning,
-          "POLYLINE " + hex_form(pending.handle) + ": " + decimal(static_cast<uint64_t>(unreached)) +
-              (pending.owned.empty() ? " vertex records lie off its chain of entities"
-                                     : " vertex records are missing from its list of owned records") +
-              "; they are kept after the others, in handle order");
-    }
+    vertices =
+        in_owner_order_noted(state, std::move(vertices), pending.links, "POLYLINE", pending.handle, "vertex");
     attach_vertices(pending.entity, std::move(vertices), state.seqend_by_owner, pending.handle);
     Handle h = pending.entity.common().handle;
     if (h != 0) {
@@ -174,15 +197,24 @@ void complete_polylines(BuildState& state) {
   state.vertices_by_owner.clear();
 }
 
+// Each INSERT takes the ATTRIBs that name it as their owner, in the order it lists them, as a
+// POLYLINE takes its vertices.
 void attach_attributes(BuildState& state) {
   if (state.attributes_by_owner.empty()) return;
+  const OwnedRecordLinks no_links;
   for (SharedEntity& element : state.document.entities) {
     if (element->kind() != EntityKind::Insert) continue;
     Insert& insert = *make_entity_mut(element).get_if<kind_index(EntityKind::Insert)>();
     const Handle h = insert.common.handle;
     if (auto found = state.attributes_by_owner.find(h); found != state.attributes_by_owner.end()) {
-      insert.attributes = std::move(found->second);
+      const auto links = state.attribute_links.find(h);
+      std::vector<AttributeRecord> records = in_owner_order_noted(
+          state, std::move(found->second), links != state.attribute_links.end() ? links->second : no_links,
+          "INSERT", h, "ATTRIB");
       state.attributes_by_owner.erase(found);
+      insert.attributes.clear();
+      insert.attributes.reserve(records.size());
+      for (AttributeRecord& record : records) insert.attributes.push_back(std::move(record.attribute));
     }
     if (auto seqend = state.seqend_by_owner.find(h); seqend != state.seqend_by_owner.end())
       insert.spare_handle = seqend->second;
@@ -388,6 +420,7 @@ void run_post_pass(BuildState& state) {
   complete_polylines(state);
   attach_attributes(state);
   state.seqend_by_owner.clear();
+  state.attribute_links.clear();
   copy_style_and_path_names(state.document);
   name_groups(state.document);
   state.document.normalize_object_entries();

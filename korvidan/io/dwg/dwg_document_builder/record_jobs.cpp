@@ -282,7 +282,9 @@ uint64_t kept_beyond_record(const RecordChunkOutput& output) {
     for (const VertexRecord& vertex : vertices) bytes += beyond_record(sizeof(vertex), 0);
   }
   for (const auto& [owner, attributes] : output.attributes_by_owner) {
-    for (const Attribute& attribute : attributes) bytes += beyond_record(sizeof(Attribute), extras_bytes(attribute.common));
+    for (const AttributeRecord& attribute : attributes) {
+      bytes += beyond_record(sizeof(AttributeRecord), extras_bytes(attribute.attribute.common));
+    }
   }
   return bytes;
 }

@@ -123,9 +123,11 @@ class RecordMerge {
     insert_replacing(s_.seqend_by_owner, out.seqend_by_owner);
     for (PendingPolyline& polyline : out.pending_polylines) s_.pending_polylines.push_back(std::move(polyline));
     for (auto& [owner, attributes] : out.attributes_by_owner) {
-      std::vector<Attribute>& list = s_.attributes_by_owner[owner];
-      for (Attribute& attribute : attributes) list.push_back(std::move(attribute));
+      std::vector<AttributeRecord>& list = s_.attributes_by_owner[owner];
+      for (AttributeRecord& attribute : attributes) list.push_back(std::move(attribute));
     }
+    for (auto& [insert, links] : out.attribute_links)
+      s_.attribute_links.try_emplace(insert, std::move(links));
     for (const RecordDiagnostic& failure : out.failures) {
       s_.record_failures = s_.record_failures == UINT32_MAX ? UINT32_MAX : s_.record_failures + 1;
       s_.report_skipped(failure.code, failure.message, failure.handle, failure.offset, failure.type);

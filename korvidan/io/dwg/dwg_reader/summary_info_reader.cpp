@@ -34,9 +34,10 @@ SummaryInfo read_summary_info(std::span<const uint8_t> section, bool wide, TextE
   }
   if (cursor.remaining() > 23) (void)cursor.skip(24);
   if (cursor.remaining() > 1) {
+    // Every pair the count names is read: each takes at least its two lengths, so the pairs end with
+    // the section's bytes, where both texts read empty.
     const uint16_t count = *cursor.read_u16();
-    const uint16_t limit = std::min<uint16_t>(count, SummaryInfo::kMaxCustomProperties);
-    for (uint16_t i = 0; i < limit; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
       SummaryProperty property;
       property.name = read_summary_text(cursor, wide, encoding);
       property.value = read_summary_text(cursor, wide, encoding);

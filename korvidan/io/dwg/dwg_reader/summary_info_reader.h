@@ -13,10 +13,10 @@
 
 namespace korvidan {
 
-// Eight texts, 24 skipped bytes, then at most 256 property pairs (a pair of two empty texts ends
-// them). Wide texts (R2007 and later) are UTF-16LE; narrow ones are the drawing's code page, like
-// every other narrow text of the file. Never fails: a short section gives empty texts and fewer
-// properties.
+// Eight texts, 24 skipped bytes, then as many property pairs as the 16-bit count names and the
+// section holds (a pair of two empty texts ends them). Wide texts (R2007 and later) are UTF-16LE;
+// narrow ones are the drawing's code page, like every other narrow text of the file. Never fails: a
+// short section gives empty texts and fewer properties.
 SummaryInfo read_summary_info(std::span<const uint8_t> section, bool wide, TextEncoding encoding);
 
 // One text: a 16-bit length, then that many units (2 bytes each when wide), as far as the data

@@ -33,8 +33,9 @@ struct LocationState {
 };
 
 // Updates the location after a pair was read: the offset and line of the pair; a group 0 names a
-// new record and forgets the handle; group 5 sets the handle except inside DIMSTYLE records, whose
-// group 5 is a block name; group 105 (the DIMSTYLE handle) always sets it.
+// new record and forgets the handle; the record's first good group 5 sets the handle (a later one
+// is data of the record) except inside DIMSTYLE records, whose group 5 is a block name; group 105
+// (the DIMSTYLE handle) always sets it.
 // Inline: it runs for every pair, and called out of line its optional arguments went through memory,
 // a byte and a word stored and read back at once as one word, which the processor cannot forward.
 inline void note_record_context(LocationState& location, const CodePair& pair,
@@ -47,7 +48,7 @@ inline void note_record_context(LocationState& location, const CodePair& pair,
       location.handle.reset();
       break;
     case 5:
-      if (location.record_type && *location.record_type == "DIMSTYLE") break;
+      if (location.handle || (location.record_type && *location.record_type == "DIMSTYLE")) break;
       location.handle = pair.handle_value();
       break;
     case 105:

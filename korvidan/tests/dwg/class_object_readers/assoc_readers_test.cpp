@@ -49,6 +49,43 @@ void write_action_header_v1(RecordWriter& w) {
   w.data().write_bit_long(0);
 }
 
+// A SAB model of one point, little-endian: the signature, four header numbers, three tag-7 texts
+// and two tag-6 doubles, then one "point" record and the end marker.
+std::vector<uint8_t> small_sab() {
+  std::vector<uint8_t> b;
+  const auto text = [&](std::string_view s) { b.insert(b.end(), s.begin(), s.end()); };
+  const auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const auto f64 = [&](double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  };
+  const auto tagged = [&](uint8_t tag, std::string_view s) {
+    b.push_back(tag);
+    b.push_back(static_cast<uint8_t>(s.size()));
+    text(s);
+  };
+  text("ACIS BinaryFile");
+  for (const uint32_t v : {700u, 0u, 1u, 0u}) u32(v);
+  for (const char* s : {"Orvane", "ACIS 7.0", "today"}) tagged(7, s);
+  for (const double v : {1.0, 1e-6}) {
+    b.push_back(6);
+    f64(v);
+  }
+  tagged(13, "point");
+  for (const uint8_t tag : {12, 4, 12}) {  // a pointer, an integer and a pointer, each -1
+    b.push_back(tag);
+    u32(0xFFFFFFFF);
+  }
+  b.push_back(19);  // a position
+  for (const double v : {1.0, 2.0, 3.0}) f64(v);
+  b.push_back(17);  // the end of the record
+  for (const char* part : {"End", "of", "ACIS"}) tagged(14, part);
+  tagged(13, "data");
+  return b;
+}
+
 // --- Names ---------------------------------------------------------------------------------------
 
 TEST(AssocNames, EveryAcceptedNameGivesItsKindAndOthersNone) {
@@ -830,11 +867,51 @@ TEST(AssocParams, NamedHeaderAndParamBasedBodyFollowTheVersion) {
   }
 }
 
+// A modeler part's wireframe: a point of reference, four isolines, one wire of two points and one
+// silhouette without wires, then the end flag.
+void write_modeler_wireframe(RecordWriter& w) {
+  auto& d = w.data();
+  d.write_bit(true);  // wireframe
+  d.write_bit(true);  // point
+  d.write_3bd(1, 2, 3);
+  d.write_bit_long(4);
+  d.write_bit(true);  // wires
+  d.write_bit_long(1);
+  d.write_raw_char(2);    // type
+  d.write_bit_long(9);    // selection marker
+  d.write_bit_long(256);  // colour ByLayer
+  d.write_bit_long(0);    // ACIS index
+  d.write_bit_long(2);
+  d.write_3bd(0, 0, 0);
+  d.write_3bd(4, 5, 6);
+  d.write_bit(false);  // no transform
+  d.write_bit_long(1);
+  d.write_bit_long_long(7);  // the silhouette's viewport
+  d.write_3bd(0, 0, 0);
+  d.write_3bd(0, 0, 1);
+  d.write_3bd(0, 1, 0);
+  d.write_bit(false);  // not in perspective
+  d.write_bit(false);  // no wires
+  d.write_bit(true);   // end flag
+}
+
+void expect_modeler_wireframe(const ModelerGeometryData& body) {
+  EXPECT_EQ(body.point_of_reference, (Vector3{1, 2, 3}));
+  EXPECT_EQ(body.isoline_count, 4u);
+  ASSERT_EQ(body.wires.size(), 1u);
+  EXPECT_EQ(body.wires[0].wire_type, 2);
+  EXPECT_EQ(body.wires[0].points, (std::vector<Vector3>{{0, 0, 0}, {4, 5, 6}}));
+  ASSERT_EQ(body.silhouettes.size(), 1u);
+  EXPECT_EQ(body.silhouettes[0].viewport_id, 7);
+  EXPECT_EQ(body.silhouettes[0].up_direction, (Vector3{0, 1, 0}));
+  EXPECT_TRUE(body.end_flag);
+}
+
 TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
   namespace t = assoc_readers_test;
   const auto ref_header = [](RecordWriter& w) {
     w.data().write_bit_short(0);
-    w.data().write_bit_long(1);
+    if (w.version() >= DwgVersion::AC1027) w.data().write_bit_long(1);
     w.text("N");
     w.data().write_bit_long(2);
     w.handle(5, 0x81);
@@ -912,6 +989,57 @@ TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
        [](const AssocObjectRecord& r) {
          EXPECT_EQ(r.get_if<assoc::VertexActionParam>()->point, (Vector3{1, 2, 3}));
        }},
+      // The modeler part is kept whole, as the modeler reader returns it: SAB data, the wireframe,
+      // the handle entries of R2007 on, then the body's handle (modeler version 2). The row writes
+      // an R2007 record.
+      {"ASSOCASMBODYACTIONPARAM",
+       [&](RecordWriter& w) {
+         w = t::object_writer(DwgVersion::AC1021);
+         ref_header(w);
+         w.data().write_bit(false);  // not empty
+         w.data().write_bit(false);
+         w.data().write_bit_short(2);
+         w.data().write_raw_bytes(small_sab());
+         write_modeler_wireframe(w);
+         w.data().write_bit_long(1);  // one handle entry
+         w.data().write_bit_long(5);
+         w.data().write_bit_long(6);
+         w.handle(5, 0x88);
+         w.handle(5, 0x89);  // the body
+       },
+       [](const AssocObjectRecord& r) {
+         const auto* p = r.get_if<assoc::AsmBodyActionParam>();
+         EXPECT_EQ(p->body.format_version, 2);
+         EXPECT_EQ(p->body.acis.sab_bytes, small_sab());
+         expect_modeler_wireframe(p->body);
+         ASSERT_EQ(p->body.handle_entries.size(), 1u);
+         EXPECT_EQ(p->body.handle_entries[0].second_value, 6);
+         EXPECT_EQ(p->body.handle_entries[0].handle, 0x88u);
+         EXPECT_EQ(p->body_handle, 0x89u);
+       }},
+      // From R2013 the modeler part of a class object holds no ACIS data; its wireframe and its
+      // tail are kept, and no body handle follows.
+      {"ASSOCASMBODYACTIONPARAM",
+       [&](RecordWriter& w) {
+         ref_header(w);
+         write_modeler_wireframe(w);
+         w.data().write_bit_long(0);  // no handle entries
+         w.data().write_bit(true);
+         w.data().write_bit_long(11);
+         w.data().write_bit_short(12);
+         w.data().write_bit_short(13);
+         for (uint8_t b = 1; b <= 8; ++b) w.data().write_raw_char(b);
+         w.data().write_bit_long(14);
+       },
+       [](const AssocObjectRecord& r) {
+         const auto* p = r.get_if<assoc::AsmBodyActionParam>();
+         EXPECT_TRUE(p->body.acis_empty);
+         expect_modeler_wireframe(p->body);
+         EXPECT_EQ(p->body.tail.first_long, 11);
+         EXPECT_EQ(p->body.tail.raw_value, 0x0807060504030201u);
+         EXPECT_EQ(p->body.tail.second_long, 14);
+         EXPECT_EQ(p->body_handle, 0u);
+       }},
       {"ASSOCVIEWSTYLEACTIONPARAM", [&](RecordWriter& w) { ref_header(w), w.data().write_bit_short(14); },
        [](const AssocObjectRecord& r) {
          EXPECT_EQ(r.get_if<assoc::ViewActionParam>()->view_kind, 3);
@@ -966,10 +1094,10 @@ TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordWriter w = t::object_writer(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);  // a row may start a writer of another version
     c.write(w);
     t::Framed f(w);
-    const auto result = t::read_assoc(f, c.name, DwgVersion::AC1032);
+    const auto result = t::read_assoc(f, c.name, w.version());
     ASSERT_TRUE(result.has_value());
     c.check(*result);
     f.expect_used_up();
@@ -1184,8 +1312,8 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
 
 // The layout some drawings store: after the node count a second count, then per node its class
 // name, header and body (a circle with three doubles). Read only when it ends on the data part's
-// last bit; one bit more and the group's table layout applies. A record whose share of the file
-// keeps fewer nodes than it holds is still read in this layout.
+// last bit; one bit more and the group's table layout applies. A record whose read's allowance
+// keeps fewer nodes than it holds keeps them in this layout, and its read ends at the cut.
 TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
   namespace t = assoc_readers_test;
   for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
@@ -1256,10 +1384,10 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       f.expect_used_up();
 
       // Held to an allowance that keeps the first node alone, the record is read in the same
-      // layout: the nodes it drops are read all the same.
+      // layout up to the cut, where its read ends.
       t::Framed small(w);
       // The handle, a link and a node, each kept in the record and in the document.
-      ReadAllowance allowance(2 * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
+      ReadAllowance allowance(kListElementCopies * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
       AllowanceLedger ledger(&allowance);
       small.record().ledger = &ledger;
       const auto cut = t::read_assoc(small, "ACDBASSOC2DCONSTRAINTGROUP", version);
@@ -1268,7 +1396,8 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       ASSERT_EQ(kept->nodes.size(), 1u);
       EXPECT_EQ(kept->nodes[0].class_name, "AcConstrainedCircle");
       EXPECT_TRUE(small.record().lists_cut());
-      small.expect_used_up();
+      EXPECT_TRUE(small.record().cut_at.has_value());
+      EXPECT_TRUE(small.record().overrun_streams().empty());
     }
   }
 }
@@ -1408,6 +1537,16 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
          for (int i = 0; i < 5; ++i) w.data().write_bit_long(0);
          w.data().write_bit_long(100000);
        }},
+      // A network whose handle list, the last field of the record, claims 100,000 and holds one.
+      {"ASSOCNETWORK",
+       [](RecordWriter& w) {
+         t::write_action_header_v1(w);
+         w.data().write_bit_short(0);
+         w.data().write_bit_long(0);
+         w.data().write_bit_long(0);  // no flagged handles
+         w.data().write_bit_long(100000);
+         w.handle(5, 0x77);
+       }},
   };
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
@@ -1436,8 +1575,13 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
         entries += m->modify_entries.size();
       } else if (const auto* s = result->get_if<assoc::PersSubentManager>()) {
         entries += s->record.first_ids.size() + s->record.second_ids.size();
+      } else if (const auto* n = result->get_if<assoc::Network>()) {
+        EXPECT_EQ(n->network_handles, std::vector<Handle>{0x77});
+        entries += n->network_handles.size();
       }
       EXPECT_LT(entries, 1000u);
+      // A claim past the record's end is noted, whether fields follow the list or it ends the record.
+      EXPECT_FALSE(f.record().overrun_streams().empty()) << "the record says it ended early";
     }
   }
 }

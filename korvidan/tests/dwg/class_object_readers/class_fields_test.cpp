@@ -338,6 +338,21 @@ std::vector<ListCase> list_cases() {
          EXPECT_EQ(last(manager.hatch_entries).handle, 0x77u);
          return manager.hatch_entries.size();
        }},
+      {"geometry dependency subentity values", Family::Assoc, "ASSOCGEOMDEPENDENCY",
+       [d](RecordWriter& w) {
+         fields(w, "z z bbbb z h b hhh z");  // the dependency header, without a name
+         fields(w, "z b t");
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         d(w).write_bit(true);
+       },
+       [](const Read& r) {
+         const auto& dependency = kind<assoc::GeomDependency>(r.assoc);
+         EXPECT_EQ(last(dependency.subent_values), 9);
+         EXPECT_TRUE(dependency.flag_b);
+         return dependency.subent_values.size();
+       },
+       false},
       {"persistent sub-entity manager values", Family::Assoc, "ASSOCPERSSUBENTMANAGER",
        [d](RecordWriter& w) {
          fields(w, "zzzz");
@@ -1583,9 +1598,10 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
 }
 
 // The same lists in a record read with 4 KiB left of the read's allowance: each list keeps what
-// the allowance holds and drops the rest, which is still read, so that the fields after the list
-// are read from their own bits; the record says that its lists were cut.
-TEST(ClassReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep) {
+// the allowance holds, and the record's read ends there (nothing after the cut would be kept): no
+// entry after the cut and no field after the list is read, the record says that its lists were
+// cut, and the reads past the ends of its streams after the cut are not taken for damage.
+TEST(ClassReaderLists, AListPastTheReadsAllowanceEndsTheRecordsRead) {
   // Runs of bytes, which the allowance does not hold: SPATIAL_INDEX bytes are stepped over and kept nowhere,
   // and an entity stored as bytes or bits is read from a copy of no more bytes than the record holds.
   const std::set<std::string_view> byte_runs = {"SPATIAL_INDEX bytes", "entity bytes", "entity bits"};
@@ -1598,11 +1614,81 @@ TEST(ClassReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep)
     f.record.ledger = &ledger;
     (void)read(c.family, c.name, f);
     EXPECT_TRUE(f.record.lists_cut());
+    EXPECT_TRUE(f.record.cut_at.has_value());
     if (c.data_marker) {
-      EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
-          << "the data stream stands after the record's fields";
+      EXPECT_NE(f.record.data.read_bit_short(), kDataMarker) << "no field after the cut is read";
     }
-    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_NE(f.record.read_handle().value, kHandleMarker) << "no field after the cut is read";
+    EXPECT_TRUE(f.record.overrun_streams().empty());
+    EXPECT_EQ(f.record.bits_past_data_part(), 0u);
+  }
+}
+
+// A list that the read's allowance cuts reads the entries it keeps and no more: of 1,000 entries,
+// read with room for 100 of them (each costs kListElementCopies times its size), 100 are kept, and
+// the data stream stands, at the cut, 100 entries past where it stands when the allowance has room
+// for none: entries read equal entries kept. The sun study's hours are the 8 KB file in
+// small, the geometry dependency's numbers a list that no count bounds.
+TEST(ClassReaderLists, ACutListReadsTheEntriesItKeepsAndNoMore) {
+  struct Row {
+    const char* list;
+    Family family;
+    const char* name;
+    std::size_t element_bytes;  // what the list keeps an entry as
+    uint64_t entry_bits;        // what an entry of the fixture takes in the data stream
+    std::function<void(RecordWriter&, int32_t)> write;
+    std::function<std::size_t(const Read&)> kept;
+  };
+  const Row rows[] = {
+      {"sun study hours", Family::Misc, "SUNSTUDY", sizeof(bool), 1,
+       [](RecordWriter& w, int32_t n) {
+         fields(w, "z t t");
+         w.data().write_bit_long(1);  // no sheet set
+         fields(w, "b z b");          // no dates, no range
+         w.data().write_bit_long(n);
+         for (int32_t i = 0; i < n; ++i) w.data().write_bit(true);
+         fields(w, "zzzz z bb hhhh");
+       },
+       [](const Read& r) { return kind<SunStudy>(r.misc).hours.size(); }},
+      {"geometry dependency subentity values", Family::Assoc, "ASSOCGEOMDEPENDENCY", sizeof(int32_t), 2,
+       [](RecordWriter& w, int32_t n) {
+         fields(w, "z z bbbb z h b hhh z z b t");
+         for (int32_t i = 0; i < n; ++i) fields(w, "z");
+         fields(w, "b");
+       },
+       [](const Read& r) { return kind<assoc::GeomDependency>(r.assoc).subent_values.size(); }},
+      {"persistent sub-entity manager trailing values", Family::Assoc, "ASSOCPERSSUBENTMANAGER",
+       sizeof(int32_t), 2,
+       [](RecordWriter& w, int32_t n) {
+         fields(w, "zzzz z z");
+         for (int32_t i = 0; i < n; ++i) fields(w, "z");
+         fields(w, "b");
+       },
+       [](const Read& r) { return kind<assoc::AssocPersSubentManager>(r.assoc).trailing_ints.size(); }},
+  };
+  constexpr int32_t kEntries = 1000;
+  constexpr std::size_t kRoom = 100;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.list);
+    // Where the data stream stood at the cut of a read with `allowance_bytes`, and what the list kept.
+    const auto read_cut = [&](uint64_t allowance_bytes) {
+      RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, 0x400);
+      row.write(w, kEntries);
+      FramedRecord f = orvane::testing::frame_after_common(w, 500);
+      ReadAllowance allowance(allowance_bytes);
+      AllowanceLedger ledger(&allowance);
+      f.record.ledger = &ledger;
+      const Read result = read(row.family, row.name, f);
+      EXPECT_TRUE(f.record.cut_at.has_value());
+      return std::pair<uint64_t, std::size_t>(f.record.cut_at ? f.record.cut_at->data_position : 0,
+                                              row.kept(result));
+    };
+    const auto [before_first, none] = read_cut(0);
+    EXPECT_EQ(none, 0u);
+    const auto [at_cut, kept] = read_cut(kRoom * kListElementCopies * row.element_bytes);
+    EXPECT_EQ(kept, kRoom);
+    ASSERT_GE(at_cut, before_first);
+    EXPECT_EQ(at_cut - before_first, kRoom * row.entry_bits) << "entries read equal entries kept";
   }
 }
 

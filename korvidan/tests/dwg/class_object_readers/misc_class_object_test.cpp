@@ -1377,6 +1377,9 @@ TEST(MiscClassCounts, ClaimsOfHugeListsCostWhatTheRecordHolds) {
     const char* name;
     std::function<void(RecordWriter&)> write;
     std::function<std::size_t(const MiscObjectRecord&)> entries;
+    // A list of texts alone: in a record without string data (R2007+) every text is empty, so its
+    // claim runs past nothing the record holds.
+    bool texts_only = false;
   };
   const Case cases[] = {
       {"DATATABLE",
@@ -1445,8 +1448,22 @@ TEST(MiscClassCounts, ClaimsOfHugeListsCostWhatTheRecordHolds) {
          }
          return n;
        }},
+      // A light list, whose lights end the record, that claims 100,000 and holds one.
+      {"LIGHTLIST",
+       [](RecordWriter& w) {
+         w.data().write_bit_long(1);
+         w.data().write_bit_long(100000);
+         w.handle(5, 0x77);
+         w.text("light");
+       },
+       [](const MiscObjectRecord& m) {
+         const auto& lights = m.get_if<dwg_class::LightList>()->lights;
+         EXPECT_EQ(lights.size(), 1u);
+         return lights.size();
+       }},
       {"LAYERFILTER", [](RecordWriter& w) { w.data().write_bit_long(100000); },
-       [](const MiscObjectRecord& m) { return m.get_if<dwg_class::LayerFilter>()->layer_names.size(); }},
+       [](const MiscObjectRecord& m) { return m.get_if<dwg_class::LayerFilter>()->layer_names.size(); },
+       true},
       {"SUNSTUDY",
        [](RecordWriter& w) {
          w.data().write_bit_long(0);
@@ -1471,6 +1488,10 @@ TEST(MiscClassCounts, ClaimsOfHugeListsCostWhatTheRecordHolds) {
       // Each entry takes at least two bits of some stream, so the record's size bounds the entries.
       const std::size_t record_bits = 8 * r.framed.record.data.bytes().size();
       EXPECT_LE(c.entries(*r.result), record_bits);
+      // A claim past the record's end is noted, whether fields follow the list or it ends the record.
+      if (!c.texts_only || version < DwgVersion::AC1021) {
+        EXPECT_FALSE(r.framed.record.overrun_streams().empty()) << "the record says it ended early";
+      }
     }
   }
 }

@@ -291,9 +291,9 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
 }
 
 // An entry of class 256 takes two bits of the record and a hundred bytes or more of memory. A list
-// of 8,000 of them is a well-formed list and is kept whole by the allowance of its file; read with
-// room left for 100 entries, the entries the allowance cannot pay for are read and dropped, and what
-// follows the list is still read where the record has it.
+// of 8,000 of them is a well-formed list and is kept whole by the allowance of a read; read with
+// room left for 100 entries, the first entry the allowance cannot pay for ends the record's read:
+// neither the entries after it nor the list's flag nor what follows the list is read.
 TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
   constexpr int kEntries = 8000;
   RecordWriter w = object_writer(DwgVersion::AC1021);
@@ -309,11 +309,13 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
   struct Case {
     uint64_t allowance;
     std::size_t kept;
+    bool whole;
     const char* why;
   };
   const Case cases[] = {
-      {korvidan::process_read_allowance(), kEntries, "the allowance of a read"},
-      {100 * 2 * entry_bytes, 100, "room for 100 entries, each kept in the record and in the document"},
+      {korvidan::process_read_allowance(), kEntries, true, "the allowance of a read"},
+      {100 * korvidan::kListElementCopies * entry_bytes, 100, false,
+       "room for 100 entries, each kept in the record and in the document"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -327,8 +329,9 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
     const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->entries.size(), c.kept);
-    EXPECT_TRUE(list->flag);
-    EXPECT_EQ(f.record.data.read_bit_long(), 12345);
+    EXPECT_EQ(list->flag, c.whole);
+    EXPECT_EQ(f.record.data.read_bit_long() == 12345, c.whole);
+    EXPECT_EQ(f.record.cut_at.has_value(), !c.whole);
   }
 }
 

@@ -1,6 +1,6 @@
 // TABLESTYLE: the three per-row styles of older styles (and their slots in the document), the
-// table cell style of newer ones that fills the data row, the cap on the list of cell styles, and
-// the object the conversion keeps.
+// table cell style of newer ones that fills the data row, the list of cell styles (read whole, and
+// ended with the record), and the object the conversion keeps.
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
 
@@ -172,12 +172,12 @@ void write_newer_style_head(RecordWriter& w) {
   w.handle(5, 0x70);
 }
 
-TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
+TEST(TableStyleReader, NewerStyleFillsTheDataRowAndReadsTheWholeList) {
   RecordWriter w = object_writer(DwgVersion::AC1024);
   auto& d = w.data();
   write_newer_style_head(w);
   write_cell_style(w, 1, 12, {{1, 30}, {1, 35}, {3, 40}, {32, 13}}, 0);
-  d.write_bit_long(100);  // 100 styles announced, 65 written: 64 are read
+  d.write_bit_long(65);  // every one of them is read, past the 64 that lists used to be cut at
   // Ids from 10: none of them is a row's style, so the table cell style fills the data row.
   for (uint32_t i = 10; i <= 74; ++i) {
     d.write_bit_long(static_cast<int32_t>(i));
@@ -206,39 +206,45 @@ TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
   EXPECT_EQ(s.cell_styles[1], korvidan::TableStyle().cell_styles[1]);
   ASSERT_TRUE(data.table_cell_style);
   EXPECT_EQ(data.table_cell_style->borders.size(), 4u);
-  ASSERT_EQ(data.cell_styles.size(), 64u);
-  EXPECT_EQ(data.cell_styles[63].first, 73u);
-  EXPECT_EQ(data.cell_styles[63].second.name, "cs73");
-  EXPECT_EQ(f.record.data.read_bit_long(), 74);  // the 65th entry is left unread
+  ASSERT_EQ(data.cell_styles.size(), 65u);
+  EXPECT_EQ(data.cell_styles[64].first, 74u);
+  EXPECT_EQ(data.cell_styles[64].second.name, "cs74");
 }
 
 // The listed styles of ids 1 (title), 2 (column header) and 3 (data) fill the rows and the data
-// style the margins; a border whose stored visibility is 0 shows, and a ByEntity background is no
-// fill.
+// style the margins, also when 64 styles of the user's are listed before them; a border whose
+// stored visibility is 0 shows, and a ByEntity background is no fill.
 TEST(TableStyleReader, NewerStyleFillsEachRowFromItsListedStyle) {
-  RecordWriter w = object_writer(DwgVersion::AC1024);
-  auto& d = w.data();
-  write_newer_style_head(w);
-  write_cell_style(w, 0, 0, {}, 0);  // the table cell style: no data, no margins
-  d.write_bit_long(3);
-  d.write_bit_long(1);
-  write_cell_style(w, 1, 7, {}, 1);
-  d.write_bit_long(2);
-  write_cell_style(w, 1, 8, {}, 2, 0xC8000000);
-  d.write_bit_long(3);
-  write_cell_style(w, 1, 2, {{1, 30}}, 3);
-  auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
-  const korvidan::TableStyle s = reader::read_table_style(f.record, DwgFormatClass::R2010Plus).style;
-  EXPECT_EQ(s.cell_styles[0].alignment, 2);
-  EXPECT_EQ(s.cell_styles[1].alignment, 8);
-  EXPECT_EQ(s.cell_styles[2].alignment, 7);
-  EXPECT_EQ(s.horizontal_margin, 0.7);
-  EXPECT_EQ(s.vertical_margin, 0.5);
-  EXPECT_EQ(border(s.cell_styles[0], TableBorder::Top).line_weight, LineWeight::of_value(30));
-  EXPECT_FALSE(border(s.cell_styles[0], TableBorder::Top).visibility_flag) << "stored 0: the border shows";
-  EXPECT_TRUE(s.cell_styles[0].fill_enabled);
-  EXPECT_EQ(s.cell_styles[1].fill_color, EntityColor::by_entity());
-  EXPECT_FALSE(s.cell_styles[1].fill_enabled) << "a ByEntity background is no fill";
+  for (const uint32_t others : {0u, 64u}) {
+    SCOPED_TRACE(others);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
+    auto& d = w.data();
+    write_newer_style_head(w);
+    write_cell_style(w, 0, 0, {}, 0);  // the table cell style: no data, no margins
+    d.write_bit_long(static_cast<int32_t>(3 + others));
+    for (uint32_t i = 10; i < 10 + others; ++i) {
+      d.write_bit_long(static_cast<int32_t>(i));
+      write_cell_style(w, 1, 4, {{1, 50}}, i);
+    }
+    d.write_bit_long(1);
+    write_cell_style(w, 1, 7, {}, 1);
+    d.write_bit_long(2);
+    write_cell_style(w, 1, 8, {}, 2, 0xC8000000);
+    d.write_bit_long(3);
+    write_cell_style(w, 1, 2, {{1, 30}}, 3);
+    auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+    const korvidan::TableStyle s = reader::read_table_style(f.record, DwgFormatClass::R2010Plus).style;
+    EXPECT_EQ(s.cell_styles[0].alignment, 2);
+    EXPECT_EQ(s.cell_styles[1].alignment, 8);
+    EXPECT_EQ(s.cell_styles[2].alignment, 7);
+    EXPECT_EQ(s.horizontal_margin, 0.7);
+    EXPECT_EQ(s.vertical_margin, 0.5);
+    EXPECT_EQ(border(s.cell_styles[0], TableBorder::Top).line_weight, LineWeight::of_value(30));
+    EXPECT_FALSE(border(s.cell_styles[0], TableBorder::Top).visibility_flag) << "stored 0: the border shows";
+    EXPECT_TRUE(s.cell_styles[0].fill_enabled);
+    EXPECT_EQ(s.cell_styles[1].fill_color, EntityColor::by_entity());
+    EXPECT_FALSE(s.cell_styles[1].fill_enabled) << "a ByEntity background is no fill";
+  }
 }
 
 // A list that announces 64 styles where the record's data ends gives no run of default styles: the

@@ -69,6 +69,21 @@ TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
   const RecordFields kept = twin_fields_of(0x41, std::move(array_dwg));
   EXPECT_EQ(value_at(kept, "record"), "none");
   EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
+
+  // An ASM-body parameter gives the DXF form its own number and its SAT text; the modeler part's
+  // wireframe, which a DXF file does not write, stays in the DWG form.
+  dwg_class::assoc::AsmBodyActionParam body;
+  body.param.int_c = 5;
+  body.body.acis.sat_text = "700 0 1 0";
+  body.body.isoline_count = 4;
+  dwg_class::DwgAssocObject body_dwg;
+  body_dwg.record.value = body;
+  const RecordFields body_fields = twin_fields_of(0x42, std::move(body_dwg));
+  EXPECT_EQ(value_at(body_fields, "record.data"), "alternative 21");
+  EXPECT_EQ(value_at(body_fields, "record.data<21>.#0.own_int90"), "5");
+  EXPECT_EQ(value_at(body_fields, "record.data<21>.#0.acis_text"), "\"700 0 1 0\"");
+  EXPECT_EQ(value_at(body_fields, "dwg.record.value<20>.body.isoline_count"), "4");
+  EXPECT_EQ(value_at(body_fields, "dwg.record.value<20>.body.acis.sat_text"), std::nullopt);
 }
 
 // A data table of a real, an integer and a handle column, in the DWG form and in the DXF form that a
@@ -198,36 +213,49 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
 }
 
 // Numbers agree when a DXF that writes one with 16 significant digits, and at most 16 decimals, could
-// give the other: within a unit of that last digit, in the unit it was written in (and the last bit of
-// the double read back).
+// give the other: within a unit of that last digit (and the last bit of the double read back), for an
+// angle in the degrees it was written in.
 TEST(TwinForms, NumbersCompareAtTheDigitsADxfWrites) {
   struct Case {
     double dwg;
     double dxf;
+    bool angle;
     bool agree;
     const char* why;
   } cases[] = {
-      {0.0, 1e-9, false, "a knot tolerance of 0 and of 1e-9"},
-      {0.0, 1e-10, false, "a control tolerance of 0 and of 1e-10"},
-      {0.1 + 0.2, 0.3, true, "0.30000000000000004 is written 0.3000000000000000"},
-      {1.0, 1.0000000000000004, true, "1.0000000000000004 is written 1.000000000000000"},
-      {1.0, 1.000000000000002, false, "two units of the 16th digit apart"},
-      {487.19489088771149, 487.1948908877114, true, "a radius cut after its 16th digit"},
-      {2.0024208265916279, 114.7302621727979 * std::numbers::pi / 180, true, "an angle written in degrees"},
-      {2456795.1563936691, 2456795.156393669, true, "a date written with nine decimals"},
-      {2456795.156393669, 2456795.156393674, false, "a date five units of its 16th digit apart"},
-      {-1000.0, -1000.0000000000004, true, "a power of ten, whose 16th digit is the 12th decimal"},
-      {1000.0, 1000.000000000002, false, "two units of the 16th digit of 1000"},
-      {-0.00027463724868679, -0.0002746372486868, true, "a number below 1 written with 16 decimals"},
-      {0.0, 2e-16, false, "two units of the 16th decimal"},
-      {1e-300, 0.0, true, "a tiny number, whose 16 decimals are all 0"},
+      {0.0, 1e-9, false, false, "a knot tolerance of 0 and of 1e-9"},
+      {0.0, 1e-10, false, false, "a control tolerance of 0 and of 1e-10"},
+      {0.1 + 0.2, 0.3, false, true, "0.30000000000000004 is written 0.3000000000000000"},
+      {1.0, 1.0000000000000004, false, true, "1.0000000000000004 is written 1.000000000000000"},
+      {1.0, 1.000000000000002, false, false, "two units of the 16th digit apart"},
+      {487.19489088771149, 487.1948908877114, false, true, "a radius cut after its 16th digit"},
+      {9.000000000000002, 9.000000000000008, false, false, "six units of the 16th digit of a number near 9"},
+      {84.69406211131027, 84.69406211131033, false, false, "a view centre six units of its 16th digit apart"},
+      {8752.3643759707629, 8752.3643759707611, false, true, "a unit of the 16th digit and the last bit"},
+      {2.0024208265916279, 114.7302621727979 * std::numbers::pi / 180, true, true,
+       "an angle written in degrees"},
+      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * std::numbers::pi / 180, true, true,
+       "an angle whose degrees are cut after their 16th digit, which lies further off in its radians"},
+      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * std::numbers::pi / 180, false, false,
+       "the same numbers in a field that holds no angle: beyond a unit of the 16th decimal"},
+      {2456795.1563936691, 2456795.156393669, false, true, "a date written with nine decimals"},
+      {2456795.156393669, 2456795.156393674, false, false, "a date five units of its 16th digit apart"},
+      {-1000.0, -1000.0000000000004, false, true, "a power of ten, whose 16th digit is the 12th decimal"},
+      {1000.0, 1000.000000000002, false, false, "two units of the 16th digit of 1000"},
+      {-0.00027463724868679, -0.0002746372486868, false, true, "a number below 1 written with 16 decimals"},
+      {0.0, 2e-16, false, false, "two units of the 16th decimal"},
+      {1e-300, 0.0, false, true, "a tiny number, whose 16 decimals are all 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(orvane::testing::same_number_as_written(c.dwg, c.dxf), c.agree);
-    const RecordFields dwg{"Spline", {{"knot_tolerance", "a", c.dwg, false}}};
-    const RecordFields dxf{"Spline", {{"knot_tolerance", "b", c.dxf, false}}};
-    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf).empty(), c.agree);
+    EXPECT_EQ(c.angle ? orvane::testing::same_angle_as_written(c.dwg, c.dxf)
+                      : orvane::testing::same_number_as_written(c.dwg, c.dxf),
+              c.agree);
+    const RecordFields dwg{"Arc", {{"start_angle", "a", c.dwg, false}}};
+    const RecordFields dxf{"Arc", {{"start_angle", "b", c.dxf, false}}};
+    orvane::testing::CompareRules rules;
+    rules.in_degrees = [&c](std::string_view) { return c.angle; };
+    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf, rules).empty(), c.agree);
   }
 }
 

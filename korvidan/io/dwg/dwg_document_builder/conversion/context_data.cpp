@@ -7,8 +7,10 @@
 namespace korvidan {
 namespace {
 
-constexpr uint32_t kMaxShortCount = 10000;
-constexpr uint32_t kMaxLongCount = 100000;
+// No count here is capped: a BS count is bounded by its width, and every list ends where the data
+// part does (bounded_data_count, at the fewest bits an element takes) and where the read's
+// allowance does. Each element is paid for before it is read (keep_list_element), so a list that
+// the allowance cuts ends the record's read there.
 constexpr uint32_t kBitDoubleBits = 2;  // the shortest BD (0.0 or 1.0)
 
 struct NamedKind {
@@ -65,9 +67,9 @@ void read_mtext_fields(ObjectRecordReader& record, ContextMTextFields& mtext) {
   mtext.extents_height = data.read_bit_double();
   mtext.column_type = data.read_bit_long();
   if (mtext.column_type == 0) return;
-  // The column count is a BL like the other long counts and is held to the same cap.
+  // The column count is kept as read, negative as 0; the heights read for it end with the data.
   const int32_t count = data.read_bit_long();
-  mtext.column_count = count < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(count, kMaxLongCount));
+  mtext.column_count = count < 0 ? 0 : count;
   mtext.column_width = data.read_bit_double();
   mtext.column_gutter = data.read_bit_double();
   mtext.auto_height = data.read_bit();
@@ -79,24 +81,28 @@ void read_hatch_fields(ObjectRecordReader& record, ContextDataFields& fields) {
   BitReader& data = record.data;
   // A pattern line takes at least five BD and a BS.
   const uint32_t lines =
-      bounded_data_count(record, data.read_bit_short(), kMaxShortCount, 5 * kBitDoubleBits + 2);
-  fields.pattern_lines.reserve(lines);
-  for (uint32_t i = 0; i < lines; ++i) {
+      bounded_data_count(record, data.read_bit_short(), UINT32_MAX, 5 * kBitDoubleBits + 2);
+  reserve_claimed(fields.pattern_lines, lines);
+  for (uint32_t i = 0; i < lines && record.keep_list_element(sizeof(ContextPatternLine)); ++i) {
     ContextPatternLine line;
     line.angle = data.read_bit_double();
     line.base_point.x = data.read_bit_double();
     line.base_point.y = data.read_bit_double();
     line.offset.x = data.read_bit_double();
     line.offset.y = data.read_bit_double();
-    const uint32_t dashes = bounded_data_count(record, data.read_bit_short(), kMaxShortCount, kBitDoubleBits);
-    line.dashes.reserve(dashes);
-    for (uint32_t d = 0; d < dashes; ++d) record.keep_in(line.dashes, data.read_bit_double());
-    record.keep_in(fields.pattern_lines, std::move(line));
+    const uint32_t dashes = bounded_data_count(record, data.read_bit_short(), UINT32_MAX, kBitDoubleBits);
+    reserve_claimed(line.dashes, dashes);
+    for (uint32_t d = 0; d < dashes && record.keep_list_element(sizeof(double)); ++d) {
+      line.dashes.push_back(data.read_bit_double());
+    }
+    fields.pattern_lines.push_back(std::move(line));
   }
   for (int i = 0; i < 4; ++i) fields.reals[static_cast<std::size_t>(i)] = data.read_bit_double();
-  const uint32_t longs = bounded_data_count(record, data.read_bit_long(), kMaxLongCount, 2);
-  fields.longs.reserve(longs);
-  for (uint32_t i = 0; i < longs; ++i) record.keep_in(fields.longs, data.read_bit_long());
+  const uint32_t longs = bounded_data_count(record, data.read_bit_long(), UINT32_MAX, 2);
+  reserve_claimed(fields.longs, longs);
+  for (uint32_t i = 0; i < longs && record.keep_list_element(sizeof(int32_t)); ++i) {
+    fields.longs.push_back(data.read_bit_long());
+  }
   fields.flags.push_back(data.read_bit());
 }
 
@@ -113,8 +119,10 @@ std::vector<double> read_bitdouble_list(ObjectRecordReader& record, int32_t a, i
   if (b <= a) return values;
   const int64_t count = static_cast<int64_t>(b) - a;
   const uint32_t kept = bounded_data_count(record, count, UINT32_MAX, kBitDoubleBits);
-  values.reserve(kept);
-  for (uint32_t i = 0; i < kept; ++i) record.keep_in(values, record.data.read_bit_double());
+  reserve_claimed(values, kept);
+  for (uint32_t i = 0; i < kept && record.keep_list_element(sizeof(double)); ++i) {
+    values.push_back(record.data.read_bit_double());
+  }
   return values;
 }
 
@@ -151,9 +159,9 @@ DecodedContextData read_context_data(ObjectRecordReader& record, ContextDataKind
       read_text_fields(data, fields);
       fields.has_multiline = data.read_bit();
       if (fields.has_multiline) {
+        // A value, not the count of anything read here: kept as read, negative as 0.
         const int32_t value = data.read_bit_long();
-        fields.multiline_value =
-            value < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(value, kMaxLongCount));
+        fields.multiline_value = value < 0 ? 0 : value;
         fields.multiline_flags.push_back(data.read_bit());
         if (version >= DwgVersion::AC1027) fields.multiline_flags.push_back(data.read_bit());
         fields.multiline_short = data.read_bit_short();
@@ -176,10 +184,11 @@ DecodedContextData read_context_data(ObjectRecordReader& record, ContextDataKind
       break;
     case ContextDataKind::Leader: {
       // A vertex takes at least three BD.
-      const uint32_t count =
-          bounded_data_count(record, data.read_bit_long(), kMaxLongCount, 3 * kBitDoubleBits);
-      fields.vertices.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) record.keep_in(fields.vertices, data.read_3bd_point());
+      const uint32_t count = bounded_data_count(record, data.read_bit_long(), UINT32_MAX, 3 * kBitDoubleBits);
+      reserve_claimed(fields.vertices, count);
+      for (uint32_t i = 0; i < count && record.keep_list_element(sizeof(Vector3)); ++i) {
+        fields.vertices.push_back(data.read_3bd_point());
+      }
       fields.first_point = data.read_3bd_point();
       fields.flags.push_back(data.read_bit());
       fields.second_point = data.read_3bd_point();

@@ -38,22 +38,23 @@ Insert make_insert(RecordConversion& c, const rd::InsertData& data, EntityCommon
   return insert;
 }
 
-// The entity after a vertex in its polyline's chain (R13 to R2000): the link the record stores, or
-// the handle after its own when it stores none.
-Handle next_in_chain(const RecordConversion& c, const EntityCommonData& data, Handle own) {
-  if (c.format_class() >= DwgFormatClass::R2004) return 0;
-  if (data.next_entity) return *data.next_entity;
-  return own + 1;
+OwnedRecordLinks owned_record_links(rd::PolylineLinks links) {
+  return OwnedRecordLinks{std::move(links.owned), links.first_vertex, links.last_vertex};
 }
 
 // A POLYLINE's record ends with the handles of what follows it.
 void add_pending_polyline(RecordConversion& c, Handle handle, Entity entity, int32_t owned_object_count) {
   rd::PolylineLinks links = rd::read_polyline_links(c.record, c.format_class(), owned_object_count);
-  PendingPolyline pending{handle, std::move(entity)};
-  pending.owned = std::move(links.owned);
-  pending.first_vertex = links.first_vertex;
-  pending.last_vertex = links.last_vertex;
-  c.out.pending_polylines.push_back(std::move(pending));
+  c.out.pending_polylines.push_back({handle, std::move(entity), owned_record_links(std::move(links))});
+}
+
+// An INSERT or MINSERT with attributes names them after its block handle as a POLYLINE names its
+// vertices (its owned records from R2004, the first and last of its chain before), then its SEQEND;
+// the post pass orders the attributes by them.
+void add_attribute_links(RecordConversion& c, Handle insert, bool has_attributes, int32_t owned_count) {
+  if (!has_attributes) return;
+  rd::PolylineLinks links = rd::read_polyline_links(c.record, c.format_class(), owned_count);
+  c.out.attribute_links.try_emplace(insert, owned_record_links(std::move(links)));
 }
 
 void convert_curves(RecordConversion& c, EntityCommon& common) {
@@ -198,7 +199,13 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
     case type_code::kInsert: {
       const rd::InsertData record = rd::read_insert(c.record, c.format_class());
       Insert insert = make_insert(c, record, std::move(common));
-      // A view-representation block reference carries the handle of its view representation.
+      // From R2004 the count of the attributes follows the has-attributes bit, as in a MINSERT.
+      const int32_t owned_count = record.has_attributes && c.format_class() >= DwgFormatClass::R2004
+                                      ? c.record.data.read_bit_long()
+                                      : 0;
+      add_attribute_links(c, insert.common.handle, record.has_attributes, owned_count);
+      // A view-representation block reference carries the handle of its view representation after
+      // those of the block reference.
       const auto raw_name = c.context.class_dxf_names.find(static_cast<int16_t>(c.raw_type));
       if (raw_name != c.context.class_dxf_names.end() && is_view_rep_block_reference(raw_name->second)) {
         insert.view_rep_handle = c.record.read_handle().value;
@@ -214,6 +221,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       insert.column_spacing = record.column_spacing;
       insert.row_spacing = record.row_spacing;
       insert.is_minsert = true;
+      add_attribute_links(c, insert.common.handle, record.has_attributes, record.owned_attribute_count);
       push_entity(c, Entity(std::move(insert)));
       return true;
     }
@@ -333,6 +341,12 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
 }
 
 }  // namespace
+
+Handle next_in_chain(const RecordConversion& c, const EntityCommonData& data, Handle own) {
+  if (c.format_class() >= DwgFormatClass::R2004) return 0;
+  if (data.next_entity) return *data.next_entity;
+  return own + 1;
+}
 
 bool convert_entity_arm(RecordConversion& c, EntityCommonData& data, EntityCommon& common) {
   if (is_curve_code(c.code)) {

@@ -96,7 +96,8 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       attribute.common = std::move(common);
       fill_attribute(c, attribute, data);
       // Listed under the owner the record names, its INSERT.
-      c.out.attributes_by_owner[common_data.owner].push_back(std::move(attribute));
+      const Handle next = next_in_chain(c, common_data, attribute.common.handle);
+      c.out.attributes_by_owner[common_data.owner].push_back({std::move(attribute), next});
       return true;
     }
     case type_code::kAttdef: {

@@ -31,6 +31,11 @@ bool convert_table_entity_arm(RecordConversion& conversion, EntityCommon& common
 // Proxy entities, point clouds, section objects, lights, cameras and coordination models.
 bool convert_proxy_light_arm(RecordConversion& conversion, EntityCommon& common);
 
+// The entity after a record in its owner's chain (a vertex in its POLYLINE's, an ATTRIB in its
+// INSERT's), R13 to R2000: the link the record stores, or the handle after its own when it stores
+// none; 0 from R2004, where the owner lists its records.
+Handle next_in_chain(const RecordConversion& conversion, const EntityCommonData& data, Handle own);
+
 // The UNKNOWN entity that keeps a record no arm converts: its class's DXF name (or "DWG_TYPE_" and
 // the code), the common part, the code and the record's whole data buffer.
 Entity make_unknown_entity(RecordConversion& conversion, EntityCommon common);

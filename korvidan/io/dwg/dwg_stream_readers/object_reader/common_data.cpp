@@ -34,15 +34,18 @@ std::vector<Handle> read_reactors(ObjectRecordReader& record) {
   // A handle takes at least 8 bits.
   reserve_claimed(reactors,
                   static_cast<std::size_t>(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1)));
-  bool keep = true;
   for (uint32_t i = 0; i < count; ++i) {
+    // Kept within the read's allowance, as every list is, and paid for before it is read: a
+    // reactor the allowance cannot keep ends the record's read there.
+    if (!record.keep_list_element(sizeof(Handle))) break;
     // Past the end a read no longer moves the position (which may stay inside the last byte).
     const uint64_t before = handles.bit_position();
     const Handle reactor = record.read_handle().value;
-    if (handles.bit_position() == before) break;
-    // Kept within the read's allowance, as every list is; the rest are read and dropped.
-    keep = keep && record.keep_list_element(sizeof(Handle));
-    if (keep) reactors.push_back(reactor);
+    if (handles.bit_position() == before) {
+      record.list_past_end(kRecordHandleStream);
+      break;
+    }
+    reactors.push_back(reactor);
   }
   return reactors;
 }
@@ -89,17 +92,23 @@ ObjectHeader read_handle_and_eed(const ObjectReader& reader, ObjectRecordReader&
   for (;;) {
     const int16_t n = data.read_bit_short();
     if (n <= 0) break;
+    // A block of a few bytes takes far more of memory: the blocks kept are held to the read's
+    // allowance, each paid for before it is read; a block the allowance cannot keep ends the
+    // record's read there.
+    if (!record.keep_list_element(sizeof(ExtendedDataBlock))) break;
     ExtendedDataBlock block;
     block.application_handle = data.read_handle_reference(0).value;
     // Bytes past the record would all read as 0: a block holds no more than the record has left.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
     const auto size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available));
-    // A block of a few bytes takes far more of memory: the blocks kept and their bytes are held to
-    // the read's allowance, and the rest are read all the same, so that the common data after them
-    // is read where it lies.
-    const bool keep = record.keep_list_element(sizeof(ExtendedDataBlock));
+    // The block's bytes are a copy the document keeps: charged as they are copied, and a run the
+    // allowance cannot take ends the record's read there too.
     block.bytes = data.read_byte_run(size);
-    if (keep && block.bytes.size() == size) header.extended_data.push_back(std::move(block));
+    if (block.bytes.size() != size) {
+      record.end_at_cut();
+      break;
+    }
+    header.extended_data.push_back(std::move(block));
   }
   return header;
 }

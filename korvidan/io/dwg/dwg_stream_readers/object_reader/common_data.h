@@ -47,7 +47,9 @@ struct EntityCommonData {
   std::optional<Handle> face_visual_style;
   std::optional<Handle> edge_visual_style;
   bool invisible = false;
-  uint8_t line_weight = 0;  // the raw code, R2000+
+  // The raw code, R2000+; an R13 or R14 record stores none, and its entity takes its layer's weight
+  // (29, ByLayer), as the same entity does in the drawing's DXF.
+  uint8_t line_weight = 29;
 };
 
 struct ObjectCommonData {

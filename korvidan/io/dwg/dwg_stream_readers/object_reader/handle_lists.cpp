@@ -8,17 +8,26 @@ std::vector<Handle> read_handle_list(ObjectRecordReader& record, uint32_t count,
   std::vector<Handle> handles;
   reserve_claimed(handles, handle_reserve_bound(count, record));
   BitReader& stream = record.handle_stream();
-  // Each handle kept takes its size from the read's allowance, as every list does; once that is
-  // spent the handles are still read, so that the fields after the list are read where they lie.
-  bool keep = true;
+  // Each handle kept takes its size from the read's allowance, as every list does, before it is
+  // read (a null handle that is not kept leaves its share to the next); once that is spent the
+  // record's read ends there.
+  bool paid = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t before = stream.bit_position();
-    if (stream.bits_remaining() == 0) break;
+    if (stream.bits_remaining() == 0) {
+      record.list_past_end(kRecordHandleStream);
+      break;
+    }
+    if (!paid && !record.keep_list_element(sizeof(Handle))) break;
+    paid = true;
     const Handle handle = read_handle_ref(record);
-    if (stream.bit_position() == before) break;  // read wholly past the end
+    if (stream.bit_position() == before) {  // read wholly past the end
+      record.list_past_end(kRecordHandleStream);
+      break;
+    }
     if (handle == 0 && !keep_null) continue;
-    keep = keep && record.keep_list_element(sizeof(Handle));
-    if (keep) handles.push_back(handle);
+    handles.push_back(handle);
+    paid = false;
   }
   return handles;
 }

@@ -105,18 +105,51 @@ void ObjectRecordReader::attach_section_streams(int64_t end_bit) {
   handles->seek_bit(static_cast<uint64_t>(std::max<int64_t>(0, end_bit)));
 }
 
+void ObjectRecordReader::end_at_cut() {
+  if (!cut_at) {
+    cut_at =
+        CutPoint{data.overrun(), text && text->overrun(), handles && handles->overrun(), data.bit_position()};
+  }
+  data.seek_bit(data.size_in_bits());
+  if (text) {
+    text->seek_bit(text->size_in_bits());
+    // Texts of R2007+ records are read at the string position: none is left after it.
+    if (text->string_pos() >= 0) text->set_string_pos(static_cast<int64_t>(text->size_in_bits()));
+  }
+  if (handles) handles->seek_bit(handles->size_in_bits());
+}
+
+void ObjectRecordReader::list_past_end(uint8_t streams) {
+  if (cut_at) return;
+  if ((streams & kRecordTextStream) != 0) {
+    if (!text) {
+      streams |= kRecordDataStream;
+    } else if (text->string_pos() < 0) {
+      streams &= static_cast<uint8_t>(~kRecordTextStream);
+    }
+  }
+  if ((streams & kRecordHandleStream) != 0 && !handles) {
+    streams = static_cast<uint8_t>((streams & ~kRecordHandleStream) | kRecordDataStream);
+  }
+  if (!text) streams &= static_cast<uint8_t>(~kRecordTextStream);
+  lists_past_end |= streams;
+}
+
 std::vector<std::string_view> ObjectRecordReader::overrun_streams() const {
+  const CutPoint now{data.overrun(), text && text->overrun(), handles && handles->overrun(), 0};
+  const CutPoint& read = cut_at ? *cut_at : now;
   std::vector<std::string_view> streams;
-  if (data.overrun()) streams.emplace_back("data");
-  if (text && text->overrun()) streams.emplace_back("text");
-  if (handles && handles->overrun()) streams.emplace_back("handle");
+  if (read.data_overrun || (lists_past_end & kRecordDataStream) != 0) streams.emplace_back("data");
+  if (read.text_overrun || (lists_past_end & kRecordTextStream) != 0) streams.emplace_back("text");
+  if (read.handle_overrun || (lists_past_end & kRecordHandleStream) != 0) streams.emplace_back("handle");
   return streams;
 }
 
 uint64_t ObjectRecordReader::bits_past_data_part() const {
   if (data_end <= 0) return 0;
   const auto end = static_cast<uint64_t>(data_end);
-  return data.bit_position() > end ? data.bit_position() - end : 0;
+  const uint64_t position = cut_at ? cut_at->data_position : data.bit_position();
+  return position > end ? position - end : 0;
 }
 
 Result<int16_t> peek_record_type(const ObjectReader& reader, int64_t offset) {

@@ -42,6 +42,11 @@ struct ObjectReader {
                                                    ObjectMap handle_map, TextEncoding encoding);
 };
 
+// The streams of a record, as a list names those it reads its entries from.
+inline constexpr uint8_t kRecordDataStream = 1;
+inline constexpr uint8_t kRecordTextStream = 2;
+inline constexpr uint8_t kRecordHandleStream = 4;
+
 // One framed record, or an R2007+ section read the same way. Every stream reads the same bytes (a
 // record's own in the objects section, a section reader's shared copy), with bit positions counted
 // from the first byte after the size prefix; no stream is bounded by `data_end` or `handle_start`.
@@ -62,6 +67,17 @@ struct ObjectRecordReader {
   // from a read).
   AllowanceLedger* ledger = nullptr;
 
+  // What the streams had read when the allowance cut one of the record's lists (end_at_cut).
+  struct CutPoint {
+    bool data_overrun = false;
+    bool text_overrun = false;
+    bool handle_overrun = false;
+    uint64_t data_position = 0;
+  };
+  std::optional<CutPoint> cut_at;
+  // The streams (kRecordDataStream, ...) of which a list claimed more entries than they hold.
+  uint8_t lists_past_end = 0;
+
   // Sets the ledger of the record's lists and of its streams, whose texts and runs of bytes take
   // their bytes from it too (BitReader::set_ledger).
   void use_ledger(AllowanceLedger* record_ledger) {
@@ -71,10 +87,17 @@ struct ObjectRecordReader {
     if (handles) handles->set_ledger(record_ledger);
   }
 
-  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times its
-  // bytes): false, taking nothing, once the read's allowance cannot take them (and for every element
-  // after that).
-  bool keep_list_element(uint64_t bytes) { return ledger == nullptr || ledger->keep_element(bytes); }
+  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times
+  // its bytes, AllowanceLedger::keep_element): false, taking nothing, once the read's allowance
+  // cannot take them. A failed take ends the record's read there (end_at_cut): the read is cut,
+  // nothing read after the cut would be kept, so every list and every field after it reads nothing.
+  bool keep_list_element(uint64_t bytes) {
+    if (ledger == nullptr) return true;
+    if (!cut_at && ledger->keep_element(bytes)) return true;
+    end_at_cut();
+    return false;
+  }
+
   // Whether an element was dropped for want of allowance (by this record, or by one read before it
   // on the same ledger).
   bool lists_cut() const { return ledger != nullptr && ledger->cut(); }
@@ -83,14 +106,24 @@ struct ObjectRecordReader {
     return ledger == nullptr ? UINT64_MAX : ledger->available() / kListElementCopies;
   }
   // Adds an element made of `args` to `list` when the read's allowance can take its size
-  // (keep_list_element); false, the list unchanged, when it cannot. A reader goes on reading the
-  // elements it does not keep, so that the fields after the list are read where they lie.
+  // (keep_list_element); false, the list unchanged and the record's read ended, when it cannot.
   template <class T, class... Args>
   bool keep_in(std::vector<T>& list, Args&&... args) {
     if (!keep_list_element(sizeof(T))) return false;
     list.emplace_back(std::forward<Args>(args)...);
     return true;
   }
+  // Ends the record's read where it stands: the streams are taken to their ends, so that every
+  // list stops at once and every later field reads as zero, an empty text or a null handle. The
+  // reads past the ends that follow are not the record's damage: what the record says of its
+  // streams (overrun_streams, bits_past_data_part) is what they had read until then.
+  void end_at_cut();
+  // Says that a list read from `streams` (kRecordDataStream, ...) stopped where they ended before
+  // its count was reached: the record claims entries it does not hold, which is reported as a read
+  // past the end of those streams (overrun_streams), as the fields after such a list are when it
+  // does not end the record. A text stream without string data is left out (every text of such a
+  // record is empty), and nothing is said after a cut, which stops every list.
+  void list_past_end(uint8_t streams);
 
   // A reader over a copy of a whole R2007+ section: the data stream from bit 0, no text or handle
   // stream until attach_section_streams.
@@ -107,15 +140,24 @@ struct ObjectRecordReader {
   BitReader& text_stream() { return text ? *text : data; }
   // A handle reference relative to the record's own handle.
   HandleReference read_handle() { return handle_stream().read_handle_reference(own_handle); }
-  std::string read_text() { return text_stream().read_variable_text(); }
+  // A text, charged to the ledger as it is kept (BitReader::read_variable_text): one the allowance
+  // cannot take ends the record's read, as a list element would.
+  std::string read_text() {
+    std::string value = text_stream().read_variable_text();
+    if (ledger != nullptr && ledger->cut() && !cut_at) end_at_cut();
+    return value;
+  }
 
-  // The streams that were read past the end of the record's bytes, in the order data, text,
-  // handle ("data", "text", "handle"); empty when every read stayed within the record. The values
-  // read past the end were zeros that the record does not hold.
+  // The streams that were read past the end of the record's bytes, or of which a list claimed
+  // more entries than they hold (list_past_end), in the order data, text, handle ("data", "text",
+  // "handle"); empty when every read stayed within the record. The values read past the end were
+  // zeros that the record does not hold. After a cut (end_at_cut), what the streams had read until
+  // the cut.
   std::vector<std::string_view> overrun_streams() const;
   // How many bits the data stream stands past the end of the record's data part (`data_end`), where
   // the string data or the handles begin: 0 while it stands within the part, or while no end is
   // known. Fields read there were taken from bytes that are not theirs.
+  // After a cut, where the data stream stood at the cut.
   uint64_t bits_past_data_part() const;
 };
 

@@ -13,17 +13,19 @@ namespace {
 // The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
 // has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
 // run of entries that point nowhere (as many as the count claims otherwise). The entries kept are
-// held to the read's allowance; the rest are read, so the default entry's handle is read in step.
+// held to the read's allowance, each paid for before it is read; an entry the allowance cannot
+// keep ends the record's read there.
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   reserve_claimed(entries, handle_reserve_bound(count, record));
   for (uint32_t i = 0; i < count && record.handle_stream().bits_remaining() >= 8; ++i) {
+    if (!record.keep_list_element(sizeof(DictionaryEntry))) break;
     DictionaryEntry entry;
     entry.name = read_dictionary_entries(read_text(record));
     const HandleReference reference = record.read_handle();
     entry.handle = reference.value;
     entry.hard_owned = reference.code == 3;
-    record.keep_in(entries, std::move(entry));
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -113,16 +115,14 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
   BitReader& d = record.data;
   const uint32_t count = read_count(record);
   // The sort handles lie in the data stream itself, a byte at least each; they end with it, and an
-  // entity handle is read for each of them, kept with the sort handles the allowance kept.
-  uint32_t read = 0;
-  const std::vector<Handle> sort_handles = read_list<Handle>(
-      record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; }, &read);
+  // entity handle is read for each of them. A pair is kept only whole: when the read's allowance
+  // cuts the sort handles, the record's read ends there and no entity handle is read.
+  const std::vector<Handle> sort_handles =
+      read_list<Handle>(record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; });
   out.block_owner = read_handle_ref(record);
+  if (record.cut_at) return out;
   out.entries.reserve(sort_handles.size());
-  for (uint32_t i = 0; i < read; ++i) {
-    const Handle entity = read_handle_ref(record);
-    if (i < sort_handles.size()) out.entries.emplace_back(sort_handles[i], entity);
-  }
+  for (const Handle sort : sort_handles) out.entries.emplace_back(sort, read_handle_ref(record));
   return out;
 }
 

@@ -28,7 +28,8 @@ struct DictionaryEntry {
 
 struct DictionaryData {
   std::vector<DictionaryEntry> entries;  // in reading order; duplicates and empty names kept
-  int16_t cloning = 0;
+  // Before AC1015 a dictionary stores none: it keeps existing records (1), as in the drawing's DXF.
+  int16_t cloning = 1;
   bool hard_owner = false;
 };
 

@@ -294,22 +294,18 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
   // the end would all be zeros.
   const uint8_t dash_count = d.read_raw_char();
   bool any_text = false;
-  uint32_t dashes_read = 0;
-  out.dashes = read_list<LineTypeDashData>(
-      record, dash_count, kMinDashBits,
-      [&] {
-        LineTypeDashData dash;
-        dash.length = d.read_bit_double();
-        dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
-        dash.x_offset = d.read_raw_double();
-        dash.y_offset = d.read_raw_double();
-        dash.scale = d.read_bit_double();
-        dash.rotation = d.read_bit_double();
-        dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
-        any_text = any_text || (dash.shape_flags & 0x02) != 0;
-        return dash;
-      },
-      &dashes_read);
+  out.dashes = read_list<LineTypeDashData>(record, dash_count, kMinDashBits, [&] {
+    LineTypeDashData dash;
+    dash.length = d.read_bit_double();
+    dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
+    dash.x_offset = d.read_raw_double();
+    dash.y_offset = d.read_raw_double();
+    dash.scale = d.read_bit_double();
+    dash.rotation = d.read_bit_double();
+    dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
+    any_text = any_text || (dash.shape_flags & 0x02) != 0;
+    return dash;
+  });
   if (!at_least(format_class, DwgFormatClass::R2007)) {
     std::array<uint8_t, 256> area{};
     d.read_raw_bytes(area);
@@ -324,13 +320,10 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
     }
   }
   out.xref_block = read_handle_ref(record);
-  // One shape file handle per dash that was read, kept for the dashes kept; the conversion pairs
+  // One shape file handle per dash that was read (every dash read is kept); the conversion pairs
   // them by position.
   out.shape_files.reserve(out.dashes.size());
-  for (uint32_t i = 0; i < dashes_read; ++i) {
-    const Handle shape_file = read_handle_ref(record);
-    if (i < out.dashes.size()) out.shape_files.push_back(shape_file);
-  }
+  for (std::size_t i = 0; i < out.dashes.size(); ++i) out.shape_files.push_back(read_handle_ref(record));
   return out;
 }
 
@@ -377,12 +370,13 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
   if (r2000) {
     out.r2000_part_read = true;
     // One byte per referencing INSERT, ended by a zero byte; the end of the data ends it too. The
-    // bytes kept, and their handles, are held to the read's allowance; every handle is read.
+    // bytes kept, and their handles, are held to the read's allowance: a byte it cannot keep ends
+    // the record's read there.
     while (d.bits_remaining() >= 8) {
       const uint8_t byte = d.read_raw_char();
       if (byte == 0) break;
+      if (!record.keep_in(out.insert_count_bytes, byte)) break;
       ++inserts_read;
-      record.keep_in(out.insert_count_bytes, byte);
     }
     out.description = read_text(record);
     out.preview_size = read_count(record);

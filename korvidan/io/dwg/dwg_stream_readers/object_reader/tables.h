@@ -42,8 +42,10 @@ struct LayerData {
   bool off = false;
   bool frozen_in_new_viewports = false;
   bool locked = false;
-  bool plot = false;
-  int16_t line_weight = 0;  // hundredths of a millimetre; -1 by layer, -2 by block, -3 default
+  // An AC1012-AC1014 layer stores neither: it is plotted, at the default weight, as the same layer is in
+  // the drawing's DXF.
+  bool plot = true;
+  int16_t line_weight = -3;  // hundredths of a millimetre; -1 by layer, -2 by block, -3 default
   EntityColor color;
   Handle xref_block = 0;
   std::optional<Handle> plot_style;  // AC1015+
@@ -178,8 +180,10 @@ struct DimStyleData {
   std::string dimaltmzs;
   double dimmzf = 0.0;
   std::string dimmzs;
-  int16_t dimlwd = 0;
-  int16_t dimlwe = 0;
+  // Before AC1015 a dimension style stores neither: its lines take the weight of the block, as in the
+  // drawing's DXF.
+  int16_t dimlwd = -2;
+  int16_t dimlwe = -2;
   std::string dimblk_name;  // AC1012-AC1014: the arrow blocks by name
   std::string dimblk1_name;
   std::string dimblk2_name;

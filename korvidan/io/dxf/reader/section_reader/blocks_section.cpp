@@ -56,7 +56,7 @@ void take_header_pair(const CodePair& pair, BlockHeader& header) {
       header.description = pair.value;
       break;
     case 5:
-      set_block_handle(pair, header.handle);
+      if (header.handle == 0) set_block_handle(pair, header.handle);
       break;
     case 10:
     case 20:
@@ -196,7 +196,7 @@ Result<EntityCommon> read_block_end(DxfCodeReader& reader) {
       reader.push_back(pair);
       return common;
     }
-    if (pair.code == 5) set_block_handle(pair, common.handle);
+    if (pair.code == 5 && common.handle == 0) set_block_handle(pair, common.handle);
     if (pair.code == 8) common.layer = reader.name(pair.value);
   }
 }

@@ -220,6 +220,9 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
 Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair, EntityCommon& common) {
   switch (pair.code) {
     case 5:
+      // The first good 5 is the record's handle. A later one is no common group: a record of an
+      // unknown kind keeps it with its own groups, and it never moves the record to another handle.
+      if (common.handle != 0) return false;
       if (const std::optional<Handle> h = pair.handle_value()) common.handle = *h;
       return true;
     case 6:

@@ -29,7 +29,6 @@ constexpr std::string_view kLeaderMarker = "AcDbLeaderObjectContextData";
 constexpr std::string_view kToleranceMarker = "AcDbFcfObjectContextData";
 constexpr std::string_view kHatchViewMarker = "AcDbHatchViewContextData";
 constexpr std::string_view kMLeaderName = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
-constexpr int32_t kMaxContextListEntries = 100000;
 constexpr double kContextRadiansPerDegree = 0.017453292519943295;
 
 struct NamedContextKind {
@@ -74,8 +73,9 @@ bool context_value_left(const GroupedValues& values, std::string_view marker, in
   return values.group_has_value(marker, code);
 }
 
+// The entries a count asks for, none below 1; the list still ends with the record's values.
 int32_t context_list_count(int32_t count) {
-  return std::clamp(count, 0, kMaxContextListEntries);
+  return std::max(count, 0);
 }
 
 // The rotation is in degrees in the file and in radians in the record, as for the text itself.

@@ -65,7 +65,7 @@ Result<Dictionary> read_dictionary(DxfCodeReader& reader) {
         }
         break;
       case 5:
-        take_dictionary_handle(pair.value, dictionary.handle);
+        if (dictionary.handle == 0) take_dictionary_handle(pair.value, dictionary.handle);
         break;
       case 330:
         take_dictionary_handle(pair.value, dictionary.owner);
@@ -104,7 +104,7 @@ Result<DictionaryWithDefault> read_dictionary_with_default(DxfCodeReader& reader
           dictionary.entries.push_back(std::move(*entry));
         break;
       case 5:
-        take_dictionary_handle(pair.value, dictionary.handle);
+        if (dictionary.handle == 0) take_dictionary_handle(pair.value, dictionary.handle);
         break;
       case 330:
         take_dictionary_handle(pair.value, dictionary.owner);

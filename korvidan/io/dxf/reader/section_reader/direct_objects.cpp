@@ -58,7 +58,7 @@ Result<DictionaryVar> read_owner_flag_object(DxfCodeReader& reader) {
         record.value = std::string(pair.value);
         break;
       case 5:
-        take_handle(record.handle, pair);
+        if (record.handle == 0) take_handle(record.handle, pair);
         break;
       case 330:
         if (!groups.inside() && record.owner_handle == 0) take_handle(record.owner_handle, pair);
@@ -128,7 +128,10 @@ Result<UnknownObject> read_unknown_object(DxfCodeReader& reader) {
     if (!*next) break;
     const CodePair& pair = **next;
     groups.see(pair);
-    if (pair.code == 5) {
+    // The first good 5 is the record's handle; a later one is data of the record (a handle list
+    // written with 5) and stays among its pairs, so the record is never filed under the handle of
+    // another object.
+    if (pair.code == 5 && record.handle == 0) {
       take_handle(record.handle, pair);
     } else if (pair.code == 330 && record.owner == 0 && !groups.inside()) {
       take_handle(record.owner, pair);

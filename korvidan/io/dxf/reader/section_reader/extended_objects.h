@@ -48,12 +48,9 @@ std::array<uint8_t, 16> typed_identifier(const std::optional<TypedValue>& value)
 
 // --- Complex linetypes ----------------------------------------------------------------------------
 
-// The most strokes or point entries one component holds.
-inline constexpr int32_t kMaxLinetypeEntries = 100000;
-
-// The stroke settings and strokes under `marker`, taken out of `values`. The stroke count (93) is
-// cut to kMaxLinetypeEntries, and the list ends at the first stroke for which none of the ten stroke
-// groups has a value left: strokes past the data would be all defaults.
+// The stroke settings and strokes under `marker`, taken out of `values`. The list ends at the stroke
+// count (93) or at the first stroke for which none of the ten stroke groups has a value left:
+// strokes past the data would be all defaults.
 dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>& values,
                                                           std::string_view marker);
 
@@ -85,8 +82,8 @@ dxf_objects::FieldValue read_field_value(const std::vector<std::pair<int32_t, st
 
 // Collects the object's pairs (handle, owner, reactors and extension dictionary taken apart) and
 // reads the payload of the kind that the name, upper-cased, selects; a name outside the table gives
-// the Unrecognised kind. A counted list is cut to its limit and also ends at the first entry for
-// which none of its groups has a value left; count fields keep the value read.
+// the Unrecognised kind. A counted list ends at its count or at the first entry for which none of
+// its groups has a value left; count fields keep the value read.
 [[nodiscard]] Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader,
                                                                         std::string_view name);
 

@@ -216,7 +216,7 @@ Result<Field> read_field_record(DxfCodeReader& reader, DwgVersion version) {
       break;
     }
     if (pair.code == 5) {
-      field.handle = parse_handle_hex(pair.value);
+      if (field.handle == 0) field.handle = parse_handle_hex(pair.value);
     } else if (pair.code == 100) {
       continue;
     } else if (pair.code == 330 && field.owner == 0) {
@@ -250,7 +250,7 @@ Result<FieldList> read_field_list_record(DxfCodeReader& reader) {
         reader.push_back(pair);
         return list;
       case 5:
-        list.handle = parse_handle_hex(pair.value);
+        if (list.handle == 0) list.handle = parse_handle_hex(pair.value);
         break;
       case 90:
         expected = field_record_count(pair.value);

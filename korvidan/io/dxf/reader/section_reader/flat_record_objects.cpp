@@ -50,7 +50,7 @@ Result<Group> read_group(DxfCodeReader& reader) {
   Result<void> read = for_each_small_object_pair(reader, [&](const CodePair& pair) {
     switch (pair.code) {
       case 5:
-        take_small_object_handle(pair.value, group.handle);
+        if (group.handle == 0) take_small_object_handle(pair.value, group.handle);
         break;
       case 330:
         take_small_object_handle(pair.value, group.owner_handle);
@@ -83,7 +83,7 @@ Result<Scale> read_scale(DxfCodeReader& reader) {
   Result<void> read = for_each_small_object_pair(reader, [&](const CodePair& pair) {
     switch (pair.code) {
       case 5:
-        take_small_object_handle(pair.value, scale.handle);
+        if (scale.handle == 0) take_small_object_handle(pair.value, scale.handle);
         break;
       case 330:
         take_small_object_handle(pair.value, scale.owner_handle);
@@ -123,7 +123,7 @@ Result<DbColor> read_db_color(DxfCodeReader& reader) {
         color.book_name.assign(pair.value);
         break;
       case 5:
-        take_small_object_handle(pair.value, color.handle);
+        if (color.handle == 0) take_small_object_handle(pair.value, color.handle);
         break;
       case 330:
         take_small_object_handle(pair.value, color.owner);
@@ -152,7 +152,7 @@ Result<ImageDefinition> read_image_definition(DxfCodeReader& reader) {
         definition.file_name.assign(pair.value);
         break;
       case 5:
-        take_small_object_handle(pair.value, definition.handle);
+        if (definition.handle == 0) take_small_object_handle(pair.value, definition.handle);
         break;
       case 330:
         take_small_object_handle(pair.value, definition.owner);
@@ -189,7 +189,7 @@ template <class Record, class Integers>
 Result<Object> read_small_fixed_record(DxfCodeReader& reader, Record record, Integers&& integers) {
   Result<void> read = for_each_small_object_pair(reader, [&](const CodePair& pair) {
     if (pair.code == 5) {
-      take_small_object_handle(pair.value, record.handle);
+      if (record.handle == 0) take_small_object_handle(pair.value, record.handle);
     } else if (pair.code == 330) {
       take_small_object_handle(pair.value, record.owner);
     } else {

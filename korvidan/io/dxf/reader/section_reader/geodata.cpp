@@ -73,7 +73,7 @@ struct GeoDataState {
         if (pair.value == "CIVIL3D_DATA_END") civil = false;
         break;
       case 5:
-        geo.handle = parse_handle_hex(pair.value);
+        if (geo.handle == 0) geo.handle = parse_handle_hex(pair.value);
         break;
       case 10:
         geo_real_kept(pair, data.design_point.x);

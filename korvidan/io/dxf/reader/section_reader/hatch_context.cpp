@@ -1,7 +1,7 @@
 // The hatch pattern of a hatch context-data record: the pattern lines with their dashes, a list of
 // integers, a real, a point and a flag, each taken from the record's grouped values in file order.
-#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "korvidan/io/dxf/reader/section_reader/context_data.h"
 
@@ -9,9 +9,6 @@ namespace korvidan {
 namespace {
 
 constexpr std::string_view kHatchContextMarker = "AcDbHatchObjectContextData";
-constexpr int32_t kMaxPatternLines = 10000;
-constexpr int32_t kMaxDashes = 10000;
-constexpr int32_t kMaxHatchIntegers = 100000;
 constexpr double kHatchRadiansPerDegree = 0.017453292519943295;
 
 // True while a further pattern line has any of its values left in the record.
@@ -27,8 +24,8 @@ bool pattern_line_left(const GroupedValues& values) {
 dxf_objects::HatchContextData read_hatch_context_data(GroupedValues& values) {
   dxf_objects::HatchContextData data;
   // A count fills its list only as far as the record holds values: a damaged count must not make
-  // millions of empty lines or dashes.
-  const int32_t line_count = std::clamp(values.group_i32(kHatchContextMarker, 78), 0, kMaxPatternLines);
+  // millions of empty lines or dashes, and no count cuts what the record holds.
+  const int32_t line_count = values.group_i32(kHatchContextMarker, 78);
   for (int32_t i = 0; i < line_count && pattern_line_left(values); ++i) {
     dxf_objects::HatchPatternLine line;
     line.angle = values.group_f64(kHatchContextMarker, 53) * kHatchRadiansPerDegree;
@@ -36,14 +33,14 @@ dxf_objects::HatchContextData read_hatch_context_data(GroupedValues& values) {
     line.base_y = values.group_f64(kHatchContextMarker, 44);
     line.offset_x = values.group_f64(kHatchContextMarker, 45);
     line.offset_y = values.group_f64(kHatchContextMarker, 46);
-    const int32_t dash_count = std::clamp(values.group_i32(kHatchContextMarker, 79), 0, kMaxDashes);
+    const int32_t dash_count = values.group_i32(kHatchContextMarker, 79);
     for (int32_t d = 0; d < dash_count && values.group_has_value(kHatchContextMarker, 49); ++d)
       line.dashes.push_back(values.group_f64(kHatchContextMarker, 49));
     data.pattern_lines.push_back(std::move(line));
   }
   data.real_value = values.group_f64(kHatchContextMarker, 40);
   data.point = values.group_point3(kHatchContextMarker, 10);
-  const int32_t integer_count = std::min(values.group_i32(kHatchContextMarker, 90), kMaxHatchIntegers);
+  const int32_t integer_count = values.group_i32(kHatchContextMarker, 90);
   for (int32_t i = 0; i < integer_count && values.group_has_value(kHatchContextMarker, 90); ++i)
     data.integer_values.push_back(values.group_i32(kHatchContextMarker, 90));
   data.flag = values.group_i32(kHatchContextMarker, 290) != 0;

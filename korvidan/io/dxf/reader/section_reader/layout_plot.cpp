@@ -309,7 +309,7 @@ Result<Layout> read_layout(DxfCodeReader& reader) {
     switch (part) {
       case LayoutPart::Common:
         if (pair.code == 5) {
-          take_plot_handle(pair.value, layout.handle);
+          if (layout.handle == 0) take_plot_handle(pair.value, layout.handle);
         } else if (pair.code == 330 && !owner_seen) {
           owner_seen = true;
           take_plot_handle(pair.value, layout.owner);
@@ -360,7 +360,7 @@ Result<PlotSettings> read_plot_settings(DxfCodeReader& reader) {
         settings.current_style_sheet = std::string(pair.value);
         break;
       case 5:
-        take_plot_handle(pair.value, settings.handle);
+        if (settings.handle == 0) take_plot_handle(pair.value, settings.handle);
         break;
       case 40:
         set_real(pair, settings.left_margin);

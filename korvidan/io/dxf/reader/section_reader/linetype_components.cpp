@@ -29,9 +29,9 @@ class LinetypeValueQueue {
   std::size_t next_ = 0;
 };
 
-// The count of a counted list: below 1 none, at most kMaxLinetypeEntries.
-std::size_t linetype_entry_limit(int32_t count) {
-  return count < 1 ? 0 : static_cast<std::size_t>(std::min(count, kMaxLinetypeEntries));
+// The entries a counted list asks for: none below 1. The list also ends with the values.
+std::size_t linetype_entry_count(int32_t count) {
+  return count < 1 ? 0 : static_cast<std::size_t>(count);
 }
 
 template <std::size_t N>
@@ -94,7 +94,7 @@ dxf_objects::LinetypePointData take_point_data(std::vector<TypedPair>& values, s
       i96(values, m, 96);
   const std::array<LinetypeValueQueue*, 14> all{&h341, &b290, &b291, &b292, &b293, &b294, &b295,
                                                 &i92,  &i94,  &i95,  &r41,  &r42,  &r43,  &i96};
-  const std::size_t limit = linetype_entry_limit(count);
+  const std::size_t limit = linetype_entry_count(count);
   for (std::size_t i = 0; i < limit && linetype_any_left(all); ++i) {
     dxf_objects::LinetypePointEntry& e = point.entries.emplace_back();
     e.handle_341 = typed_handle(h341.next());
@@ -132,7 +132,7 @@ dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>
       i95(values, m, 95);
   const std::array<LinetypeValueQueue*, 10> all{&b292, &b293, &b294, &b295, &b296,
                                                 &r43,  &r44,  &r45,  &i94,  &i95};
-  const std::size_t limit = linetype_entry_limit(count);
+  const std::size_t limit = linetype_entry_count(count);
   for (std::size_t i = 0; i < limit && linetype_any_left(all); ++i) {
     dxf_objects::LinetypeStroke& s = data.strokes.emplace_back();
     s.bool_292 = typed_bool(b292.next());

@@ -285,7 +285,7 @@ class MaterialReader {
         data_.specular_map.file_name = std::string(pair.value);
         break;
       case 5:
-        assign_handle(pair, material_.handle);
+        if (material_.handle == 0) assign_handle(pair, material_.handle);
         break;
       case 6:
         data_.reflection_map.file_name = std::string(pair.value);

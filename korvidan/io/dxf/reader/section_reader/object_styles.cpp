@@ -181,7 +181,7 @@ Result<TableStyle> read_table_style(DxfCodeReader& reader) {
         description_seen = true;
         break;
       case 5:
-        take_style_handle(pair, style.handle);
+        if (style.handle == 0) take_style_handle(pair, style.handle);
         break;
       case 330:
         take_style_handle(pair, style.owner);
@@ -257,7 +257,7 @@ Result<MLineStyle> read_mline_style(DxfCodeReader& reader) {
         style.description = std::string(pair.value);
         break;
       case 5:
-        take_style_handle(pair, style.handle);
+        if (style.handle == 0) take_style_handle(pair, style.handle);
         break;
       case 330:
         take_style_handle(pair, style.owner);
@@ -317,7 +317,7 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
         style.spare_text = std::string(pair.value);
         break;
       case 5:
-        take_style_handle(pair, style.handle);
+        if (style.handle == 0) take_style_handle(pair, style.handle);
         break;
       case 330:
         take_style_handle(pair, style.owner);

@@ -129,6 +129,25 @@ Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& 
   return {};
 }
 
+// A data table's columns of a type whose cells the readers do not know (data_table_cell.h) keep no
+// cells; when the table has rows, one note names the first such column and how many there are, as
+// the DWG read says of the column its read stops at.
+void note_unread_table_cells(Document& document, Handle handle, const dxf_objects::DataTable& table) {
+  if (table.row_count < 1) return;
+  std::size_t unread = 0;
+  std::size_t first = 0;
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    if (data_table_cell_alternative(table.columns[c].column_type)) continue;
+    if (unread++ == 0) first = c;
+  }
+  if (unread == 0) return;
+  std::string note = "Data table " + format_handle_hex(handle) + ": its column " + std::to_string(first + 1) +
+                     " holds cells of type " + std::to_string(table.columns[first].column_type) +
+                     ", which are not read; that column's cells are left out";
+  if (unread > 1) note += ", and those of " + std::to_string(unread - 1) + " more columns of such types";
+  push_reader_note(document.notes, kNoteWarning, std::move(note));
+}
+
 // A render, view or point-cloud object; a section view style also becomes the document's.
 Result<void> read_render_object(DxfCodeReader& reader, std::string_view name, Document& document,
                                 ObjectStore& store) {
@@ -136,6 +155,8 @@ Result<void> read_render_object(DxfCodeReader& reader, std::string_view name, Do
   if (!record) return std::unexpected(std::move(record.error()));
   if (const auto* style = std::get_if<dxf_objects::SectionViewStyle>(&record->kind))
     document.section_view_style = section_view_style_data(*style);
+  if (const auto* table = std::get_if<dxf_objects::DataTable>(&record->kind))
+    note_unread_table_cells(document, record->handle, *table);
   ExtendedObject object;
   object.handle = record->handle;
   object.owner = record->owner_handle;

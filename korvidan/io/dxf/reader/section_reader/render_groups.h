@@ -58,11 +58,13 @@ class RenderGroups {
   GroupedValues values_;
 };
 
-// The entries of a counted list: none below 1, at most `limit`.
-std::size_t render_list_limit(int32_t count, std::size_t limit = 100000);
+// The entries a counted list asks for: none below 1. The count never cuts the list nor sizes
+// anything: each reading loop also ends at the first entry with no value left, so the entries
+// follow the values the object holds.
+std::size_t render_list_count(int32_t count);
 
 // Kind readers, one per payload; each takes its values out of the object's table.
-dxf_objects::RenderSettingsBase read_render_settings_base(RenderGroups& groups, bool read_predefined);
+dxf_objects::RenderSettingsBase read_render_settings_base(RenderGroups& groups);
 dxf_objects::RenderSettings read_render_settings(RenderGroups& groups);
 dxf_objects::MentalRayRenderSettings read_mental_ray_render_settings(RenderGroups& groups);
 dxf_objects::RapidRtRenderSettings read_rapid_rt_render_settings(RenderGroups& groups);

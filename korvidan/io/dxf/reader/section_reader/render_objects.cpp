@@ -247,8 +247,8 @@ bool RenderGroups::any(std::string_view marker, std::initializer_list<int32_t> c
   return std::any_of(codes.begin(), codes.end(), [&](int32_t code) { return has(marker, code); });
 }
 
-std::size_t render_list_limit(int32_t count, std::size_t limit) {
-  return count < 1 ? 0 : std::min(static_cast<std::size_t>(count), limit);
+std::size_t render_list_count(int32_t count) {
+  return count < 1 ? 0 : static_cast<std::size_t>(count);
 }
 
 Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader, std::string_view name) {

@@ -24,7 +24,7 @@ int32_t day_count_to_i32(double value) {
 
 }  // namespace
 
-dxf_objects::RenderSettingsBase read_render_settings_base(RenderGroups& g, bool read_predefined) {
+dxf_objects::RenderSettingsBase read_render_settings_base(RenderGroups& g) {
   constexpr std::string_view m = "AcDbRenderSettings";
   dxf_objects::RenderSettingsBase b;
   b.version = g.i32(m, 90);
@@ -36,18 +36,18 @@ dxf_objects::RenderSettingsBase read_render_settings_base(RenderGroups& g, bool 
   b.environment_image_file = g.text(m, 1);
   b.description = g.text(m, 1);
   b.display_index = g.i32(m, 90);
-  if (read_predefined) b.predefined = g.flag(m, 290);
+  b.predefined = g.flag(m, 290);
   return b;
 }
 
 dxf_objects::RenderSettings read_render_settings(RenderGroups& g) {
-  return dxf_objects::RenderSettings{read_render_settings_base(g, true)};
+  return dxf_objects::RenderSettings{read_render_settings_base(g)};
 }
 
 dxf_objects::MentalRayRenderSettings read_mental_ray_render_settings(RenderGroups& g) {
   constexpr std::string_view m = "AcDbMentalRayRenderSettings";
   dxf_objects::MentalRayRenderSettings s;
-  s.base = read_render_settings_base(g, true);
+  s.base = read_render_settings_base(g);
   s.version = g.i32(m, 90);
   s.sampling_min = g.i32(m, 90);
   s.sampling_max = g.i32(m, 90);
@@ -95,7 +95,9 @@ dxf_objects::MentalRayRenderSettings read_mental_ray_render_settings(RenderGroup
 dxf_objects::RapidRtRenderSettings read_rapid_rt_render_settings(RenderGroups& g) {
   constexpr std::string_view m = "AcDbRapidRTRenderSettings";
   dxf_objects::RapidRtRenderSettings s;
-  s.base = read_render_settings_base(g, false);
+  // The predefined flag is the base's fifth 290, as for the other kinds: this part ends with the
+  // filter height and holds no 290.
+  s.base = read_render_settings_base(g);
   s.version = g.i32(m, 90);
   s.render_target = g.i32(m, 70);
   s.render_level = g.i32(m, 90);
@@ -104,7 +106,6 @@ dxf_objects::RapidRtRenderSettings read_rapid_rt_render_settings(RenderGroups& g
   s.filter_type = g.i32(m, 70);
   s.filter_width = g.f64(m, 40);
   s.filter_height = g.f64(m, 40);
-  s.base.predefined = g.flag(m, 290);
   return s;
 }
 
@@ -192,6 +193,19 @@ dxf_objects::GroundPlaneBackground read_ground_plane_background(RenderGroups& g)
   return b;
 }
 
+namespace {
+
+// The offset or the scale of an image background from its x group: files write the y value in the
+// next group (140 and 141, 142 and 143); a y written as the second coordinate of a point (150, 152)
+// is taken when there is one.
+std::array<double, 2> background_pair(RenderGroups& g, std::string_view m, int32_t x_code) {
+  const double x = g.f64(m, x_code);
+  const double y = g.has(m, x_code + 10) ? g.f64(m, x_code + 10) : g.f64(m, x_code + 1);
+  return {x, y};
+}
+
+}  // namespace
+
 dxf_objects::ImageBackground read_image_background(RenderGroups& g) {
   constexpr std::string_view m = "AcDbImageBackground";
   dxf_objects::ImageBackground b;
@@ -200,8 +214,8 @@ dxf_objects::ImageBackground read_image_background(RenderGroups& g) {
   b.fit_to_screen = g.flag(m, 290);
   b.maintain_aspect_ratio = g.flag(m, 291);
   b.use_tiling = g.flag(m, 292);
-  b.offset = g.point2(m, 140);
-  b.scale = g.point2(m, 142);
+  b.offset = background_pair(g, m, 140);
+  b.scale = background_pair(g, m, 142);
   return b;
 }
 
@@ -251,7 +265,6 @@ dxf_objects::Sun read_sun(RenderGroups& g) {
 
 dxf_objects::SunStudy read_sun_study(RenderGroups& g) {
   constexpr std::string_view m = "AcDbSunStudy";
-  constexpr std::size_t kMaxSunStudyEntries = 10000;
   dxf_objects::SunStudy s;
   s.version = g.i32(m, 90);
   s.name = g.text(m, 1);
@@ -263,7 +276,7 @@ dxf_objects::SunStudy read_sun_study(RenderGroups& g) {
     s.sheet_subset_name = g.text(m, 4);
   }
   s.select_dates_from_calendar = g.flag(m, 291);
-  const std::size_t dates = render_list_limit(g.i32(m, 91), kMaxSunStudyEntries);
+  const std::size_t dates = render_list_count(g.i32(m, 91));
   for (std::size_t i = 0; i < dates && g.has(m, 90); ++i) {
     dxf_objects::SunStudyDate& date = s.dates.emplace_back();
     date.julian_day = g.i32(m, 90);
@@ -273,7 +286,8 @@ dxf_objects::SunStudy read_sun_study(RenderGroups& g) {
   s.start_time = g.i32(m, 93);
   s.end_time = g.i32(m, 94);
   s.interval = g.i32(m, 95);
-  const std::size_t hours = render_list_limit(g.i32(m, 91), kMaxSunStudyEntries);
+  // The hour count is written in 73, each hour then in a 290.
+  const std::size_t hours = render_list_count(g.i32(m, 73));
   for (std::size_t i = 0; i < hours && g.has(m, 290); ++i) s.hours.push_back(g.flag(m, 290));
   s.shade_plot_type = g.i32(m, 74);
   s.frames_per_second = g.i32(m, 75);
@@ -293,7 +307,7 @@ dxf_objects::LightList read_light_list(RenderGroups& g) {
   constexpr std::string_view m = "AcDbLightList";
   dxf_objects::LightList l;
   l.version = g.i32(m, 90);
-  const std::size_t count = render_list_limit(g.i32(m, 90));
+  const std::size_t count = render_list_count(g.i32(m, 90));
   for (std::size_t i = 0; i < count && g.any(m, {5, 1}); ++i) {
     dxf_objects::LightListEntry& entry = l.lights.emplace_back();
     entry.handle = g.handle(m, 5);
@@ -342,11 +356,11 @@ dxf_objects::PointCloudDefinition read_point_cloud_definition(RenderGroups& g, s
 std::vector<dxf_objects::PointCloudColorScheme> read_point_cloud_color_map(RenderGroups& g) {
   constexpr std::string_view m = "AcDbPointCloudColorMap";
   std::vector<dxf_objects::PointCloudColorScheme> schemes;
-  const std::size_t count = render_list_limit(g.i32(m, 90));
+  const std::size_t count = render_list_count(g.i32(m, 90));
   for (std::size_t i = 0; i < count && g.any(m, {70, 90}); ++i) {
     dxf_objects::PointCloudColorScheme& scheme = schemes.emplace_back();
     scheme.header_value = g.i16(m, 70);
-    const std::size_t names = render_list_limit(g.i32(m, 90));
+    const std::size_t names = render_list_count(g.i32(m, 90));
     for (std::size_t n = 0; n < names && g.has(m, 1); ++n) scheme.names.push_back(g.text(m, 1));
   }
   return schemes;
@@ -372,7 +386,7 @@ dxf_objects::SpatialIndex read_spatial_index(RenderGroups& g) {
   s.timestamp_day = day_count_to_i32(day);
   s.timestamp_milliseconds = day_count_to_i32(std::round((t - day) * 86400000.0));
   for (double& v : s.index_values) v = g.f64(m, 40);
-  const std::size_t count = render_list_limit(g.i32(m, 90));
+  const std::size_t count = render_list_count(g.i32(m, 90));
   for (std::size_t i = 0; i < count && g.has(m, 330); ++i) s.entity_handles.push_back(g.handle(m, 330));
   g.i32(m, 90);
   g.binary(m);  // the index data is not kept
@@ -382,7 +396,7 @@ dxf_objects::SpatialIndex read_spatial_index(RenderGroups& g) {
 dxf_objects::LayerFilter read_layer_filter(RenderGroups& g) {
   constexpr std::string_view m = "AcDbLayerFilter";
   dxf_objects::LayerFilter f;
-  const std::size_t count = render_list_limit(g.i32(m, 90));
+  const std::size_t count = render_list_count(g.i32(m, 90));
   for (std::size_t i = 0; i < count && g.has(m, 8); ++i) f.layer_names.push_back(g.text(m, 8));
   return f;
 }

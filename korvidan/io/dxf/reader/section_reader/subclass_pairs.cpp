@@ -28,9 +28,12 @@ std::optional<double> parse_pair_f64(std::string_view text) {
   return grouped_f64_of(text);
 }
 
-uint32_t bounded_pair_count(int64_t count, uint32_t limit) {
+uint32_t pair_list_count(int64_t count) {
   if (count < 1) return 0;
-  return count > static_cast<int64_t>(limit) ? limit : static_cast<uint32_t>(count);
+  // Beyond 32 bits only where no record holds that many pairs.
+  return count > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())
+             ? std::numeric_limits<uint32_t>::max()
+             : static_cast<uint32_t>(count);
 }
 
 std::vector<std::string_view> pairs_values(const SubclassPairs& pairs, std::string_view marker,

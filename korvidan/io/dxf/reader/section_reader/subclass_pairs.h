@@ -30,9 +30,9 @@ std::optional<int64_t> parse_pair_i64(std::string_view text);
 std::optional<uint64_t> parse_pair_u64(std::string_view text);
 std::optional<double> parse_pair_f64(std::string_view text);
 
-// Counts from the file: 0 when below 1, at most `limit`.
-inline constexpr uint32_t kPairListLimit = 100000;
-uint32_t bounded_pair_count(int64_t count, uint32_t limit = kPairListLimit);
+// The entries a count from the file asks for: 0 when below 1. A count never cuts a list: the
+// reading loops also end where the record's pairs do, so the entries follow the pairs held.
+uint32_t pair_list_count(int64_t count);
 
 // Every value text with the code under the marker, in file order (views of the stored texts).
 std::vector<std::string_view> pairs_values(const SubclassPairs& pairs, std::string_view marker, int32_t code);

@@ -133,7 +133,7 @@ class SupportObjectReader {
   void apply(const CodePair& pair) {
     switch (pair.code) {
       case 5:
-        object_.handle = parse_handle_hex(pair.value);
+        if (object_.handle == 0) object_.handle = parse_handle_hex(pair.value);
         return;
       case 100:
         subclass_.assign(pair.value);

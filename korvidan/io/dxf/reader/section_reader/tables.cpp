@@ -33,7 +33,7 @@ Result<AppId> read_app_id_record(SectionContext& context) {
     if (!*next) return record;
     const CodePair& pair = **next;
     if (pair.code == 2) set_text(pair, record.name);
-    if (pair.code == 5) set_handle(pair, record.handle);
+    if (pair.code == 5 && record.handle == 0) set_handle(pair, record.handle);
   }
 }
 
@@ -72,8 +72,6 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
   std::string true_name;
   bool in_true_name_application = false;
   bool in_insert_references = false;  // inside the brace group {BLKREFS
-  // The preview picture is kept up to the size the DWG read keeps.
-  constexpr std::size_t kPreviewLimit = 100000;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -87,7 +85,7 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
         set_text(pair, record.name);
         break;
       case 5:
-        set_handle(pair, record.handle);
+        if (record.handle == 0) set_handle(pair, record.handle);
         break;
       case 70:
         if (const auto v = pair.int16_value()) record.insert_units = static_cast<uint16_t>(*v);
@@ -112,10 +110,8 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
         }
         break;
       case 310:
-        if (record.preview.size() < kPreviewLimit) {
-          hex_text_to_bytes(record.preview, pair.value);
-          if (record.preview.size() > kPreviewLimit) record.preview.resize(kPreviewLimit);
-        }
+        // The preview picture is kept whole, as the DWG read keeps it.
+        hex_text_to_bytes(record.preview, pair.value);
         break;
       case 1001:
         in_true_name_application = unicode_upper(trim_value_text(pair.value)) == kTrueNameApplication;
@@ -224,7 +220,7 @@ Result<void> read_table_header(DxfCodeReader& reader, Document& document, std::o
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) break;
     const CodePair& pair = **next;
-    if (pair.code == 5) {
+    if (pair.code == 5 && handle.value_or(0) == 0) {
       handle = pair.handle_value().value_or(0);
     } else if (pair.code == 102 && trim_value_text(pair.value) == "{ACAD_XDICTIONARY") {
       Result<std::optional<Handle>> read = read_xdictionary_handle(reader);

@@ -45,7 +45,7 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
         set_text(pair, layer.name);
         break;
       case 5:
-        set_handle(pair, layer.handle);
+        if (layer.handle == 0) set_handle(pair, layer.handle);
         break;
       case 6:
         set_text(pair, layer.linetype);
@@ -117,6 +117,7 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
 Result<void> read_layer_table(SectionContext& context, Document& document) {
   // Pairs outside LAYER records can still name the table's handle and extension dictionary.
   std::optional<Handle> dictionary;
+  bool control_handle_taken = false;  // the first good 5 is the table's handle
   Result<void> loop = table_record_loop(
       context, document.notes, "LAYER",
       [&]() -> Result<void> {
@@ -127,8 +128,10 @@ Result<void> read_layer_table(SectionContext& context, Document& document) {
       },
       [&](const CodePair& pair) -> Result<void> {
         if (pair.code == 5) {
-          if (const std::optional<Handle> h = pair.handle_value()) {
+          const std::optional<Handle> h = pair.handle_value();
+          if (h && !control_handle_taken) {
             document.layers.handle = document.header.layer_control_handle = *h;
+            control_handle_taken = *h != 0;
           }
         } else if (pair.code == 102 && trim_value_text(pair.value) == "{ACAD_XDICTIONARY") {
           Result<std::optional<Handle>> read = read_xdictionary_handle(context.reader);
@@ -192,7 +195,7 @@ Result<LineType> read_line_type_record(SectionContext& context, ReaderNotes& not
         set_text(pair, record.description);
         break;
       case 5:
-        set_handle(pair, record.handle);
+        if (record.handle == 0) set_handle(pair, record.handle);
         break;
       case 9:
         if (LineTypeComplex* p = part()) p->embedded = std::string(pair.value);

@@ -46,7 +46,7 @@ Result<TextStyle> read_style_record(SectionContext& context) {
         set_text(pair, style.big_font_file);
         break;
       case 5:
-        set_handle(pair, style.handle);
+        if (style.handle == 0) set_handle(pair, style.handle);
         break;
       case 40:
         set_real(pair, style.fixed_height);
@@ -226,7 +226,7 @@ Result<DimStyle> read_dim_style_record(SectionContext& context) {
         if (const std::optional<int32_t> v = pair.int32_value()) s.dimarcsym = static_cast<int16_t>(*v);
         break;
       case 105:
-        set_handle(pair, s.handle);
+        if (s.handle == 0) set_handle(pair, s.handle);
         break;
       case 140:
         set_real(pair, s.dimtxt);

@@ -70,7 +70,7 @@ Result<VPort> read_vport_record(SectionContext& context) {
         set_text(pair, v.name);
         break;
       case 5:
-        set_handle(pair, v.handle);
+        if (v.handle == 0) set_handle(pair, v.handle);
         break;
       case 10:
         set_real(pair, v.lower_left.x);
@@ -263,7 +263,7 @@ Result<View> read_view_record(SectionContext& context) {
         set_text(pair, v.name);
         break;
       case 5:
-        set_handle(pair, v.handle);
+        if (v.handle == 0) set_handle(pair, v.handle);
         break;
       case 10:
       case 20:
@@ -371,7 +371,7 @@ Result<Ucs> read_ucs_record(SectionContext& context) {
         set_text(pair, u.name);
         break;
       case 5:
-        set_handle(pair, u.handle);
+        if (u.handle == 0) set_handle(pair, u.handle);
         break;
       case 10:
       case 20:

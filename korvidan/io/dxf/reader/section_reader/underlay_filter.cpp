@@ -47,7 +47,7 @@ Result<UnderlayDefinition> read_underlay_definition(DxfCodeReader& reader, std::
         definition.name = std::string(pair.value);
         break;
       case 5:
-        take_filter_handle(pair, definition.handle);
+        if (definition.handle == 0) take_filter_handle(pair, definition.handle);
         break;
       case 330:
         take_filter_handle(pair, definition.owner);
@@ -121,7 +121,7 @@ Result<SpatialFilter> read_spatial_filter_object(DxfCodeReader& reader) {
         break;
       }
       case 5:
-        take_filter_handle(pair, filter.handle);
+        if (filter.handle == 0) take_filter_handle(pair, filter.handle);
         break;
       case 330:
         take_filter_handle(pair, filter.owner);

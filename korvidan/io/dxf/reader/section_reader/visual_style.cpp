@@ -240,7 +240,7 @@ struct VisualStyleState {
         style.description.assign(pair.value);
         break;
       case 5:
-        take_style_handle(pair.value, style.handle);
+        if (style.handle == 0) take_style_handle(pair.value, style.handle);
         break;
       case 330:
         take_style_handle(pair.value, style.owner);

@@ -127,7 +127,8 @@ Result<XRecord> read_xrecord(DxfCodeReader& reader) {
       reader.push_back(pair);
       break;
     }
-    if (code == 5) {
+    // The first good 5 is the record's handle; a later one is kept with the data.
+    if (code == 5 && record.handle == 0) {
       if (const std::optional<Handle> handle = parse_hex_digits(pair.value)) record.handle = *handle;
       continue;
     }

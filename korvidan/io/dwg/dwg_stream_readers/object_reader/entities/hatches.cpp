@@ -108,7 +108,8 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
       if (data.bits_remaining() == 0) break;
       std::optional<HatchEdge> edge = read_edge(record, format_class);
       if (data.bit_position() <= before) break;
-      // The edges kept are held to the read's allowance; the rest are read all the same.
+      // The edges kept are held to the read's allowance: one it cannot keep ends the record's read
+      // there, and with it this loop.
       if (edge) record.keep_in(path.edges, std::move(*edge));
     }
   } else {

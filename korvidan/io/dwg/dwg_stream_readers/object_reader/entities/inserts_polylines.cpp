@@ -172,30 +172,25 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
   // A raw point takes 128 bits; a DD pair as few as 4.
   bool first = true;
   LwPolylineVertex previous;
-  // The lists after the points run over the points read, also those the read's allowance could
-  // not keep, so that each is read from its own bits.
-  uint32_t points_read = 0;
-  out.vertices = read_list<LwPolylineVertex>(
-      record, point_count, packed ? 4 : 128,
-      [&] {
-        LwPolylineVertex v;
-        if (packed && !first) {
-          v.x = data.read_bit_double_with_default(previous.x);
-          v.y = data.read_bit_double_with_default(previous.y);
-        } else {
-          v.x = data.read_raw_double();
-          v.y = data.read_raw_double();
-        }
-        first = false;
-        previous = v;
-        return v;
-      },
-      &points_read);
+  // The lists after the points run over the points read (every one of which is kept: a point the
+  // read's allowance cannot keep ends the record's read, and these lists with it).
+  out.vertices = read_list<LwPolylineVertex>(record, point_count, packed ? 4 : 128, [&] {
+    LwPolylineVertex v;
+    if (packed && !first) {
+      v.x = data.read_bit_double_with_default(previous.x);
+      v.y = data.read_bit_double_with_default(previous.y);
+    } else {
+      v.x = data.read_raw_double();
+      v.y = data.read_raw_double();
+    }
+    first = false;
+    previous = v;
+    return v;
+  });
   std::vector<LwPolylineVertex>& vertices = out.vertices;
   const std::size_t n = vertices.size();
-  for (uint32_t i = 0; i < bulge_count && i < points_read; ++i) {
-    const double bulge = data.read_bit_double();
-    if (i < n) vertices[i].bulge = bulge;
+  for (uint32_t i = 0; i < bulge_count && i < n && data.bits_remaining() != 0; ++i) {
+    vertices[i].bulge = data.read_bit_double();
   }
   // Every counted id is consumed; past the end of the data they would all be 0. A read that ends
   // past the end leaves the position no further on (a fetch there does not advance), so the loop
@@ -206,12 +201,9 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
     if (data.bit_position() <= before) break;
     if (i < n) vertices[i].vertex_id = id;
   }
-  for (uint32_t i = 0; i < width_count && i < points_read; ++i) {
-    const double start_width = data.read_bit_double();
-    const double end_width = data.read_bit_double();
-    if (i >= n) continue;
-    vertices[i].start_width = start_width;
-    vertices[i].end_width = end_width;
+  for (uint32_t i = 0; i < width_count && i < n && data.bits_remaining() != 0; ++i) {
+    vertices[i].start_width = data.read_bit_double();
+    vertices[i].end_width = data.read_bit_double();
   }
   return out;
 }

@@ -71,10 +71,10 @@ MeshData read_mesh(ObjectRecordReader& record) {
     // Past the end every face would be empty and the edge count 0.
     if (at_end || data.bit_position() <= before) break;
     const uint32_t size = clamp_count(value);
-    // A face is read whether or not the read's allowance keeps it, so the edges after the faces are
-    // read where they lie.
-    std::vector<int32_t> face = read_list<int32_t>(record, size, 2, [&] { return data.read_bit_long(); });
-    record.keep_in(out.faces, std::move(face));
+    // A face the read's allowance cannot keep ends the record's read there; its values are paid
+    // for as they are read.
+    if (!record.keep_list_element(sizeof(std::vector<int32_t>))) break;
+    out.faces.push_back(read_list<int32_t>(record, size, 2, [&] { return data.read_bit_long(); }));
     used += static_cast<uint64_t>(size) + 1;
   }
   const uint32_t edge_count = clamp_count(edge_count_raw);

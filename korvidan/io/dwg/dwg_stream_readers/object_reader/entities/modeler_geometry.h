@@ -26,39 +26,11 @@ using AcisWireData = AcisWire;
 using AcisSilhouetteData = AcisSilhouette;
 using SweepOptionsData = SweepOptions;
 
-struct ModelerHandleEntry {
-  int32_t first_value = 0;
-  int32_t second_value = 0;
-  Handle handle = 0;
-  bool handle_present = false;
-};
-
-// R2013+ values after the handle entries, kept as read.
-struct ModelerTailData {
-  bool flag = false;
-  int32_t first_long = 0;
-  int16_t first_short = 0;
-  int16_t second_short = 0;
-  uint64_t raw_value = 0;
-  int32_t second_long = 0;
-};
-
-struct ModelerGeometryData {
-  bool acis_empty = false;
-  uint16_t format_version = 0;  // 1 SAT, 2 SAB; 2 for data-store records; 0 when nothing was read
-  AcisData acis;                // its format_version and flags are filled by the conversion
-  bool wireframe_present = false;
-  bool point_present = false;
-  Vector3 point_of_reference;
-  uint32_t isoline_count = 0;
-  bool wires_present = false;
-  std::vector<AcisWireData> wires;
-  std::vector<AcisSilhouetteData> silhouettes;
-  bool end_flag = false;
-  std::vector<ModelerHandleEntry> handle_entries;  // R2007+
-  ModelerTailData tail;                            // R2013+
-  std::optional<AcisData> second_acis;             // surfaces only
-};
+// The modeler part as read is a record of the document (entities/modeler.h), which objects keep
+// whole.
+using korvidan::ModelerGeometryData;
+using korvidan::ModelerHandleEntry;
+using korvidan::ModelerTailData;
 
 struct SurfaceData {
   SurfaceKind kind = SurfaceKind::Generic;

@@ -66,7 +66,8 @@ std::vector<std::string> read_text_list(ObjectRecordReader& record, uint32_t cou
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, held));
   std::vector<std::string> texts;
   texts.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) record.keep_in(texts, record.read_text());
+  for (uint32_t i = 0; i < n && record.keep_list_element(sizeof(std::string)); ++i)
+    texts.push_back(record.read_text());
   return texts;
 }
 

@@ -170,21 +170,22 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
   out.horizontal_direction = data.read_3bd_point();
   const uint32_t column_count = read_count(record);
   const uint32_t row_count = read_count(record);
-  // Every width and height takes at least the two bits of a BD. Each is read; the columns and rows
-  // kept, and the cells below, are held to the read's allowance.
+  // Every width and height takes at least the two bits of a BD. The columns and rows kept, and
+  // the cells below, are held to the read's allowance, each paid for before it is read: one it
+  // cannot keep ends the record's read there.
   const std::size_t columns = reserve_bound(column_count, record, 2);
   reserve_claimed(out.columns, columns);
-  for (std::size_t i = 0; i < columns; ++i) {
+  for (std::size_t i = 0; i < columns && record.keep_list_element(sizeof(TableColumn)); ++i) {
     TableColumn column;
     column.width = data.read_bit_double();
-    record.keep_in(out.columns, std::move(column));
+    out.columns.push_back(std::move(column));
   }
   const std::size_t rows = reserve_bound(row_count, record, 2);
   reserve_claimed(out.rows, rows);
-  for (std::size_t i = 0; i < rows; ++i) {
+  for (std::size_t i = 0; i < rows && record.keep_list_element(sizeof(TableRow)); ++i) {
     TableRow row;
     row.height = data.read_bit_double();
-    record.keep_in(out.rows, std::move(row));
+    out.rows.push_back(std::move(row));
   }
   out.grid_clamped =
       columns < column_count || rows < row_count || out.columns.size() < columns || out.rows.size() < rows;
@@ -255,22 +256,22 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
     (void)data.read_bit_long();
     const std::size_t heights = reserve_bound(read_count(record), record, kBreakEntryBits);
     reserve_claimed(out.break_heights, heights);
-    for (std::size_t i = 0; i < heights; ++i) {
+    for (std::size_t i = 0; i < heights && record.keep_list_element(sizeof(TableBreakHeight)); ++i) {
       TableBreakHeight height;
       height.position = data.read_3bd_point();
       height.height = data.read_bit_double();
       height.flags = static_cast<uint32_t>(data.read_bit_long());
-      record.keep_in(out.break_heights, height);
+      out.break_heights.push_back(height);
     }
   }
   const std::size_t ranges = reserve_bound(read_count(record), record, kBreakEntryBits);
   reserve_claimed(out.break_row_ranges, ranges);
-  for (std::size_t i = 0; i < ranges; ++i) {
+  for (std::size_t i = 0; i < ranges && record.keep_list_element(sizeof(TableBreakRowRange)); ++i) {
     TableBreakRowRange range;
     range.position = data.read_3bd_point();
     range.start_row = static_cast<uint32_t>(data.read_bit_long());
     range.end_row = static_cast<uint32_t>(data.read_bit_long());
-    record.keep_in(out.break_row_ranges, range);
+    out.break_row_ranges.push_back(range);
   }
 }
 

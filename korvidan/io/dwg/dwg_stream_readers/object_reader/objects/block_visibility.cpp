@@ -50,14 +50,16 @@ std::vector<BlockParameterConnection> read_parameter_connections(ObjectRecordRea
 
 // A counted list of handles from the handle stream: held to what that stream still holds (a
 // reference takes at least a byte) and ended with it; the handles kept are held to the read's
-// allowance, and the rest read so that the lists after it start where they lie.
+// allowance, each paid for before it is read, and one it cannot keep ends the record's read there.
 std::vector<Handle> read_visibility_handles(ObjectRecordReader& record) {
   const uint32_t count = read_count(record);
   BitReader& stream = record.handle_stream();
   std::vector<Handle> handles;
   reserve_claimed(handles, handle_reserve_bound(count, record));
-  for (uint32_t i = 0; i < count && stream.bits_remaining() >= 8; ++i)
-    record.keep_in(handles, record.read_handle().value);
+  for (uint32_t i = 0; i < count && stream.bits_remaining() >= 8; ++i) {
+    if (!record.keep_list_element(sizeof(Handle))) break;
+    handles.push_back(record.read_handle().value);
+  }
   return handles;
 }
 

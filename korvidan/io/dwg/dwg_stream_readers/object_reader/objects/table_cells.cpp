@@ -235,9 +235,10 @@ std::optional<TableFormat> read_table_cell_style(ObjectRecordReader& record) {
   if ((out.margin_flags & 1) != 0) {
     for (double& margin : out.margins) margin = data.read_bit_double();
   }
-  // Every entry takes at least the two bits of its edge flags.
+  // Every entry takes at least the two bits of its edge flags; the entries end with the data (and
+  // at once after a cut of the read's allowance, which ends the record's streams).
   const auto count = static_cast<uint32_t>(reserve_bound(read_count(record), record, 2));
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && data.bits_remaining() != 0; ++i) {
     const auto edge = static_cast<uint32_t>(data.read_bit_long());
     if (single_bit_kind(edge, 32) == 0) continue;
     out.edge_flags |= edge;

@@ -229,7 +229,8 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
 
   const std::size_t fields = handle_reserve_bound(read_count(record), record);
   reserve_claimed(out.field_handles, fields);
-  for (std::size_t i = 0; i < fields; ++i) record.keep_in(out.field_handles, read_handle_ref(record));
+  for (std::size_t i = 0; i < fields && record.keep_list_element(sizeof(Handle)); ++i)
+    out.field_handles.push_back(read_handle_ref(record));
 
   out.table_cell_style = read_table_cell_style(record);
 

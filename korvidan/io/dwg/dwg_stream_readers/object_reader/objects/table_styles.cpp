@@ -140,10 +140,11 @@ TableStyleData read_table_style(ObjectRecordReader& record, DwgFormatClass forma
   value_b = static_cast<uint32_t>(data.read_bit_long());
   extra_handle = read_handle_ref(record);
   CellStyleData cell = read_cell_style(record);
-  const int32_t stored = data.read_bit_long();
-  const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kMaxTableStyleCellStyles);
-  // A style takes at least its BL id and a few data bits; the list ends with the data, so a damaged
-  // count does not give 64 default styles.
+  // Every style the record holds is read, however many: the title, header and data styles may be
+  // listed after any number of others. A style takes at least its BL id and a few data bits; the
+  // list ends with the data and with the read's allowance, so a damaged count gives no run of
+  // default styles.
+  const uint32_t count = read_count(record);
   out.cell_styles = read_list<std::pair<uint32_t, CellStyleData>>(record, count, 4, [&] {
     const auto id = static_cast<uint32_t>(data.read_bit_long());
     return std::pair<uint32_t, CellStyleData>(id, read_cell_style(record));

@@ -19,14 +19,12 @@
 
 namespace korvidan::object_reader {
 
-inline constexpr uint32_t kMaxTableStyleCellStyles = 64;
-
 struct TableStyleData {
   // Starts as a new table style with an empty name; only the fields read are overwritten. Its
   // spare values hold the extra handle, the two values and the leading byte of newer styles.
   TableStyle style;
   std::optional<CellStyleData> table_cell_style;                // R2010+
-  std::vector<std::pair<uint32_t, CellStyleData>> cell_styles;  // R2010+: (id, style), at most 64
+  std::vector<std::pair<uint32_t, CellStyleData>> cell_styles;  // R2010+: (id, style), as listed
 };
 
 TableStyleData read_table_style(ObjectRecordReader& record, DwgFormatClass format_class);

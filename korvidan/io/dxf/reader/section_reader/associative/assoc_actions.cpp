@@ -111,7 +111,7 @@ ParamBasedBodyData read_param_based_body_data(const SubclassPairs& pairs) {
   body.int90_c = next_code_i32(cursor, 90);
   const int32_t n = next_code_i32(cursor, 90);
   if (n > 0) {
-    body.value_params = read_value_params(cursor, bounded_pair_count(n));
+    body.value_params = read_value_params(cursor, pair_list_count(n));
   } else {
     body.int90_d = next_code_i32(cursor, 90);
     body.handle330 = next_code_handle(cursor, 330);

@@ -100,7 +100,7 @@ AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs,
   body.body_int90_b = static_cast<int16_t>(pairs.group_nth_i32(kActionBody, 90, 1));
   body.param_based = read_param_based_body_data(pairs);
   if (sub_kind == 1) {
-    const uint32_t count = bounded_pair_count(pairs.group_nth_i32(own, 90, 1));
+    const uint32_t count = pair_list_count(pairs.group_nth_i32(own, 90, 1));
     const std::vector<std::string_view> texts90 = pairs_values(pairs, own, 90);
     const std::vector<std::string_view> texts330 = pairs_values(pairs, own, 330);
     // An entry beyond both value lists would hold only defaults: the list ends there.

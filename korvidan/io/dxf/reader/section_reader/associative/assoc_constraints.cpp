@@ -254,7 +254,7 @@ ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion
       }
     } else {
       cursor = before_m;
-      const uint32_t count = bounded_pair_count(n);
+      const uint32_t count = pair_list_count(n);
       group.nodes.reserve(std::min<std::size_t>(count, 1 + cursor.pairs_left()));
       for (uint32_t i = 1; i < count && !cursor.at_end(); ++i)
         group.nodes.push_back(read_constraint_node(cursor, version));

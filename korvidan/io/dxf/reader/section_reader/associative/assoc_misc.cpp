@@ -82,7 +82,7 @@ ArrayParametersData read_array_parameters(const SubclassPairs& pairs) {
   data.int90_a = next_code_i32(cursor, 90);
   data.item_count = next_code_i32(cursor, 90);
   data.text = next_code_text(cursor, 1);
-  const uint32_t count = bounded_pair_count(data.item_count);
+  const uint32_t count = pair_list_count(data.item_count);
   data.items.reserve(reserve_for(cursor, count));
   for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) data.items.push_back(read_array_item(cursor));
   data.int90_b = next_code_i32(cursor, 90);
@@ -139,7 +139,7 @@ AssocPersSubentManagerData read_assoc_pers_subent_manager(const SubclassPairs& p
   data.value_b = value_at(1);
   data.value_c = value_at(2);
   data.value_d = value_at(3);
-  const uint32_t count = texts.size() < 5 ? 0 : bounded_pair_count(value_at(4));
+  const uint32_t count = texts.size() < 5 ? 0 : pair_list_count(value_at(4));
   // Entries beyond the texts would all be 0: the list ends with the texts.
   std::size_t next = 5;
   for (uint32_t i = 0; i < count && next < texts.size(); ++i) data.list_a.push_back(value_at(next++));

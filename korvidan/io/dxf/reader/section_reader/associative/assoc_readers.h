@@ -3,9 +3,9 @@
 // The payload readers of the associative framework, each over the pairs that
 // read_associative_objects collected for one object.
 //
-// Counted lists are cut to 100000 entries and end early at the first entry that finds the
-// marker's pairs used up: the entries left out would all hold defaults, and a count of a few
-// pairs can no longer make millions of entries (nested counts would otherwise multiply).
+// Counted lists end at their count or early, at the first entry that finds the marker's pairs used
+// up: the entries left out would all hold defaults, and a count of a few pairs can no longer make
+// millions of entries (nested counts would otherwise multiply). A count never cuts the pairs held.
 
 #include <string_view>
 

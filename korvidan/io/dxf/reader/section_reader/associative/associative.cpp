@@ -182,6 +182,8 @@ Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& rea
         collecting = false;
         continue;
       case 5:
+        // The first 5 that gives a handle is the record's; a later one is data of its subclass.
+        if (record.handle != 0) break;
         record.handle = parse_handle_hex(pair.value);
         continue;
       case 100:

@@ -74,7 +74,7 @@ std::vector<int32_t> collect_parsed_i32_list(std::span<const std::string_view> t
 uint32_t next_count(PairCursor& cursor) {
   const SubclassPair* pair = cursor.next_with_code(90);
   if (pair == nullptr) return 0;
-  return bounded_pair_count(parse_pair_i32(pair->text).value_or(0));
+  return pair_list_count(parse_pair_i32(pair->text).value_or(0));
 }
 
 namespace {

@@ -43,7 +43,7 @@ std::vector<Handle> collect_run_handles(PairCursor& cursor, int32_t code);
 std::vector<int32_t> collect_parsed_i32_list(std::span<const std::string_view> texts);
 dxf_assoc::AssocValue read_typed_value(PairCursor& cursor);
 
-// A count from the next 90 pair, bounded to 0..100000.
+// A count from the next 90 pair, 0 when below 1 (pair_list_count).
 uint32_t next_count(PairCursor& cursor);
 // Room to reserve for a list of `count` entries that each take at least one pair of the cursor.
 inline std::size_t reserve_for(const PairCursor& cursor, uint32_t count) {

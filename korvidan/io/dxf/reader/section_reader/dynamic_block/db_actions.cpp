@@ -124,12 +124,11 @@ LookupActionData read_lookup_action(const SubclassPairs& pairs) {
       pairs_values(pairs, kMarker, 304), pairs_values(pairs, kMarker, 96),  pairs_values(pairs, kMarker, 305),
       pairs_values(pairs, kMarker, 282), pairs_values(pairs, kMarker, 281)};
   const std::vector<std::string_view> texts_302 = pairs_values(pairs, kMarker, 302);
-  // Entries past every list would hold only defaults: the count is cut to the longest list (and to
-  // 100000), so that two counts from the file cannot ask for billions of entries.
+  // Entries past every list would hold only defaults: the count is cut to the longest list, so that
+  // two counts from the file cannot ask for billions of entries.
   std::size_t longest = texts_302.size();
   for (const auto& list : lists) longest = std::max(longest, list.size());
-  const uint32_t n = std::min<uint32_t>(
-      bounded_pair_count(product), static_cast<uint32_t>(std::min<std::size_t>(longest, kPairListLimit)));
+  const auto n = static_cast<uint32_t>(std::min<uint64_t>(pair_list_count(product), longest));
   data.entries = collect_lookup_entries(lists, 0, n);
   data.action = read_block_action(pairs);
   data.texts_302 = collect_action_entries(texts_302, n);

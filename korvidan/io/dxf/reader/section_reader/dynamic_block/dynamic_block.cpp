@@ -212,6 +212,8 @@ Result<dxf_dynblock::DynamicBlockRecord> read_dynamic_block_objects(DxfCodeReade
         collecting = false;
         continue;
       case 5:
+        // The first 5 that gives a handle is the record's; a later one is data of its subclass.
+        if (record.handle != 0) break;
         record.handle = parse_handle_hex(pair.value);
         continue;
       case 100:
