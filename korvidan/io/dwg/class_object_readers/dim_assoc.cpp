@@ -63,6 +63,9 @@ DimAssocRecord dim_assoc_record(ClassFields& f) {
   for (int slot = 0; slot < 4 && read < kDimAssocReferenceLimit; ++slot) {
     if ((out.associativity & (1u << slot)) == 0) continue;
     while (read < kDimAssocReferenceLimit) {
+      // Each reference is kept within the read's allowance, as a list's entries are; one it cannot
+      // keep ends the record's read.
+      if (!f.record().keep_list_element(sizeof(DimAssocPointRef))) return out;
       out.point_refs[static_cast<std::size_t>(slot)].push_back(dim_assoc_point_ref(f));
       ++read;
       if (!out.point_refs[static_cast<std::size_t>(slot)].back().has_last_point_ref) break;
