@@ -506,7 +506,8 @@ void measuring_conversion(const ObjectReader& reader, Handle handle, uint16_t ra
   }
   for (const auto& [owner, reactors] : out.reactors) charge.kept += reactors.capacity() * sizeof(Handle);
   if (charge.kept > charge.charged) {
-    for (const SharedEntity& entity : out.entities) charge.kind = orvane::testing::entity_fields(*entity).kind;
+    for (const SharedEntity& entity : out.entities)
+      charge.kind = orvane::testing::entity_fields(*entity).kind;
     for (const auto& [owner, object] : out.objects) charge.kind = orvane::testing::object_fields(object).kind;
   }
   measured_records->push_back(std::move(charge));
@@ -606,39 +607,51 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> record_kind_fixtures()
   });
   drawing("an LTYPE of 255 dashes", [&](ObjectsSectionWriter& o) {
     o.add(0x20, object(0x20, 57, [](RecordWriter& w) {
-      orvane::testing::write_linetype(w, "DASHED", std::vector<orvane::testing::DashSpec>(255, {0.5}));
-    }));
+            orvane::testing::write_linetype(w, "DASHED", std::vector<orvane::testing::DashSpec>(255, {0.5}));
+          }));
   });
   drawing("a BLOCK_HEADER owning 4,000 entities, in a BLOCK_CONTROL", [&](ObjectsSectionWriter& o) {
-    o.add(0x10, object(0x10, 48, [](RecordWriter& w) { orvane::testing::write_block_control(w, {0x11}, 0x11, 0); }));
+    o.add(0x10, object(0x10, 48,
+                       [](RecordWriter& w) { orvane::testing::write_block_control(w, {0x11}, 0x11, 0); }));
     o.add(0x11, object(0x11, 49, [&](RecordWriter& w) {
-      orvane::testing::write_block_header(w, {"*Model_Space", 0, 0, handles, 0});
-    }));
+            orvane::testing::write_block_header(w, {"*Model_Space", 0, 0, handles, 0});
+          }));
   });
   return out;
 }
 
 // What a read holds is within what it charged, measured by the walk over every member of the model
 // (testing/model_dump.h), so that a list or a copy the allowance does not see shows whatever record
-// holds it: for the corpus drawings and one fixture per record kind the test writers make, the
-// document of read_dwg holds no more beyond a new document's than the read charged (the corpus loop
-// above checks the drawings of big/ too), and every record the record pass converts keeps no more
-// than was charged for it.
+// holds it: every record the record pass converts keeps no more than was charged for it, for the
+// corpus drawings and one fixture per record kind the test writers make; and the document of
+// read_dwg of each fixture holds no more beyond a new document's than the read charged (the corpus
+// loop above checks the drawings of the corpus so, big/ too).
 TEST(ReadDwgCorpus, WhatAReadHoldsIsWithinWhatItCharged) {
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> rows = record_kind_fixtures();
+  struct Row {
+    std::string why;
+    std::vector<uint8_t> file;
+    bool whole_read;
+  };
+  std::vector<Row> rows;
+  for (auto& [why, file] : record_kind_fixtures()) rows.push_back({std::move(why), std::move(file), true});
   for (const auto& path : orvane::testing::corpus_files("dwg", ".dwg")) {
     if (is_older_than_r13(path.filename().string())) continue;
-    if (auto bytes = orvane::testing::read_file(path)) rows.emplace_back(path.filename().string(), std::move(*bytes));
+    if (auto bytes = orvane::testing::read_file(path))
+      rows.push_back({path.filename().string(), std::move(*bytes), false});
   }
-  for (const auto& [why, file] : rows) {
-    SCOPED_TRACE(why);
-    const Result<DwgReadResult> read = read_file(file);
-    ASSERT_TRUE(read.has_value()) << read.error().to_string();
-    EXPECT_FALSE(read->summary.allowance_cut);
-    const uint64_t held = orvane::testing::held_bytes(read->document).total();
-    const uint64_t fresh = orvane::testing::held_bytes(Document::with_version(read->document.version)).total();
-    EXPECT_LE(held, fresh + read->summary.allowance_charged);
-    const std::vector<RecordCharge> records = measure_records(file);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    if (row.whole_read) {
+      const Result<DwgReadResult> read = read_file(row.file);
+      ASSERT_TRUE(read.has_value()) << read.error().to_string();
+      EXPECT_FALSE(read->summary.allowance_cut);
+      const uint64_t held = orvane::testing::held_bytes(read->document).total();
+      const uint64_t fresh =
+          orvane::testing::held_bytes(Document::with_version(read->document.version)).total();
+      EXPECT_LE(held, fresh + read->summary.allowance_charged);
+    }
+    const std::vector<RecordCharge> records = measure_records(row.file);
+    EXPECT_FALSE(records.empty());
     for (const RecordCharge& record : records) {
       EXPECT_LE(record.kept, record.charged) << record.kind << " " << hex_form(record.handle);
     }

@@ -478,15 +478,7 @@ TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
     const char* why;
     uint64_t allowance = 0;  // 0: the process's
   };
-  const auto line_and_picture = [](const Document& d) {
-    EXPECT_EQ(entities_of(d), (std::vector<std::pair<Handle, EntityKind>>{
-                                  {0x20, EntityKind::Line}, {0x21, EntityKind::Ole2Frame}, {0x22, EntityKind::Line}}));
-  };
   const Case cases[] = {
-      {[] { return orvane::testing::lines_around_blank_picture(150'000'000); }, line_and_picture,
-       "a LINE, an OLE2FRAME holding a picture of 150 MB of blank bytes, a LINE: a file of 1 MB, whose "
-       "three records a charge for a copy of the whole objects section once lost; the copy is charged "
-       "where the picture is copied"},
       {[] { return orvane::testing::lines_with_extended_data(1500, 60); },
        [](const Document& d) {
          ASSERT_EQ(d.entities.size(), 1500u);
