@@ -82,7 +82,8 @@ ReadFigures figures_of(const Result<DwgReadResult>& read) {
 // The time of a read per byte it holds of its allowance: what bounds the cost of the worst small
 // inputs (bench/dwg_sections_bench.cpp) is that figure, set beside this drawing's.
 void report_time_per_byte_held(benchmark::State& state, const ReadFigures& figures) {
-  if (figures.charged != 0) state.counters["ns_per_byte_held"] = figures.read_ns / static_cast<double>(figures.charged);
+  if (figures.charged != 0)
+    state.counters["ns_per_byte_held"] = figures.read_ns / static_cast<double>(figures.charged);
 }
 
 void report_allowance(benchmark::State& state, const ReadFigures& figures) {
@@ -289,7 +290,10 @@ void BM_ReadCompressedLinesWithExtendedData(benchmark::State& state) {
   static const std::vector<uint8_t> file = orvane::testing::lines_with_extended_data(150'000, 60);
   read_compressed(state, file);
 }
-BENCHMARK(BM_ReadCompressedLinesWithExtendedData)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadCompressedLinesWithExtendedData)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_ReadCompressedRepeatedPointThenSquare(benchmark::State& state) {
   static const std::vector<uint8_t> file = orvane::testing::square_after_repeated_point(40000);

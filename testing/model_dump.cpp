@@ -868,8 +868,8 @@ DocumentHeldBytes held_bytes(const Document& document) {
     // Each shared record once, as the shared pointers of the list hold them.
     measure.add(document.entities);
     // The handle index: an entry, a link and a bucket per entity.
-    measure.bytes += document.entity_index.size() * (kEntityRecordBytes - sizeof(Entity) - kSharedCountBytes -
-                                                     sizeof(SharedEntity));
+    measure.bytes += document.entity_index.size() *
+                     (kEntityRecordBytes - sizeof(Entity) - kSharedCountBytes - sizeof(SharedEntity));
   });
   part(out.objects, [&] { measure.add(document.objects); });
   part(out.tables, [&] {

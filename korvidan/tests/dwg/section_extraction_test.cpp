@@ -916,11 +916,11 @@ std::vector<std::string> cuts_reported(const Opened& o) {
 }
 
 // Every section of a read takes its bytes, and the buffers its pages are decoded through, from the
-// read's one allowance, here lowered to 1 MiB, whatever the file's size. With only part of it left, a located section keeps that many of its first
-// bytes; an R2004 section too, and decodes only the pages that start in them (pages that overlap
-// take what they write again as well); an R2007 section ends before the first page whose decoding
-// is not left room for (a literal page of 29,696 bytes takes about three times that: its encoded,
-// its de-interleaved and its decompressed bytes). A file of a few KB whose one page expands to 4 MB
+// read's one allowance, here lowered to 1 MiB, whatever the file's size. With only part of it left, a located
+// section keeps that many of its first bytes; an R2004 section too, and decodes only the pages that start in
+// them (pages that overlap take what they write again as well); an R2007 section ends before the first page
+// whose decoding is not left room for (a literal page of 29,696 bytes takes about three times that: its
+// encoded, its de-interleaved and its decompressed bytes). A file of a few KB whose one page expands to 4 MB
 // gets nothing of it. The cut is a warning note and an "allowance-cut" diagnostic, once: a second
 // section the spent allowance cuts says nothing more.
 TEST(SectionExtraction, SectionsShareTheReadsAllowance) {

@@ -225,9 +225,10 @@ uint64_t value_heap_bytes(const ExtendedDataValue& value) {
   if (const auto* data = std::get_if<extended_data_index(ExtendedDataKind::BinaryChunk)>(&value)) {
     return data->capacity();
   }
-  for (const std::string* text : {std::get_if<extended_data_index(ExtendedDataKind::String)>(&value),
-                                  std::get_if<extended_data_index(ExtendedDataKind::ControlString)>(&value),
-                                  std::get_if<extended_data_index(ExtendedDataKind::LayerReference)>(&value)}) {
+  for (const std::string* text :
+       {std::get_if<extended_data_index(ExtendedDataKind::String)>(&value),
+        std::get_if<extended_data_index(ExtendedDataKind::ControlString)>(&value),
+        std::get_if<extended_data_index(ExtendedDataKind::LayerReference)>(&value)}) {
     if (text != nullptr) return text_heap_bytes(*text);
   }
   return 0;
@@ -269,9 +270,11 @@ bool is_left_alone(EntityKind kind) {
 uint64_t kept_beyond_record(const RecordChunkOutput& output) {
   uint64_t bytes = 0;
   for (const SharedEntity& entity : output.entities) {
-    if (entity) bytes += boxed_bytes(static_cast<const EntityVariant&>(*entity)) + extras_bytes(entity->common());
+    if (entity)
+      bytes += boxed_bytes(static_cast<const EntityVariant&>(*entity)) + extras_bytes(entity->common());
   }
-  for (const auto& [handle, object] : output.objects) bytes += boxed_bytes(static_cast<const ObjectVariant&>(object));
+  for (const auto& [handle, object] : output.objects)
+    bytes += boxed_bytes(static_cast<const ObjectVariant&>(object));
   // A polyline waits as a pending record and becomes an entity record of the document.
   for (const PendingPolyline& polyline : output.pending_polylines) {
     bytes += beyond_record(kRecordKeptBytes + sizeof(PendingPolyline) - sizeof(Entity),

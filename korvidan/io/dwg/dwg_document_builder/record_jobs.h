@@ -59,12 +59,12 @@ struct RecordJobContext {
 };
 
 // Frames and converts each record of the chunk in order, charging the chunk's ledger on the
-// allowance: the record, what it keeps (AllowanceLedger::keep_element) and what its converted record
-// holds beyond kRecordKeptBytes. Where a charge fails the chunk stops: the record being read is kept with the lists it
-// has (or, when the allowance cannot take the record itself, not read), the later records are not
-// read, and the output says where (allowance_cut). A record that cannot be framed gives
-// "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a conversion
-// that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
+// allowance: the record, what it keeps (AllowanceLedger::keep_element) and what its converted
+// record holds beyond kRecordKeptBytes. Where a charge fails the chunk stops: the record being read
+// is kept with the lists it has (or, when the allowance cannot take the record itself, not read),
+// the later records are not read, and the output says where (allowance_cut). A record that cannot
+// be framed gives "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a
+// conversion that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
 // {:#X}, type_code={} (panic recovered)", then ": " and the failure's own text when it has one)
 // and leaves nothing in the output. Either way the job goes on with the next record. A record
 // whose conversion read past the record's end is kept and listed among the damaged records

@@ -50,7 +50,8 @@ BinaryChunks pack_bits(BitReader& stream, uint64_t end_bit) {
   }
   BinaryChunks chunks = split_binary_chunks(bytes, static_cast<uint32_t>(bits), true);
   // The chunks are a copy of the record's bits, held to the read's allowance as its lists are.
-  if (stream.ledger() != nullptr && !stream.ledger()->keep_element(binary_chunks_heap_bytes(chunks))) return {};
+  if (stream.ledger() != nullptr && !stream.ledger()->keep_element(binary_chunks_heap_bytes(chunks)))
+    return {};
   return chunks;
 }
 
@@ -256,7 +257,8 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
   BitReader& handles = c.record.handle_stream();
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = handles.read_handle_reference(c.handle);
-    if (!c.record.keep_in(proxy.references, ProxyObjectReference{reference.value, reference_kind(reference.code)}))
+    if (!c.record.keep_in(proxy.references,
+                          ProxyObjectReference{reference.value, reference_kind(reference.code)}))
       break;
   }
 
