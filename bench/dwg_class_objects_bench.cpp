@@ -117,14 +117,14 @@ FramedRecord view_rep_of_repeated_edges() {
 
 void BM_ViewRepOfRepeatedEdges(benchmark::State& state) {
   static const FramedRecord framed = view_rep_of_repeated_edges();
-  // As a read of the file holds the record: its lists take their bytes from the allowance of a file
-  // of a 50th of the record's bytes.
+  // As a read holds the record: its lists take their bytes from the least allowance of a read in a
+  // 64-bit process.
   const uint64_t record_bytes = framed.record.data.size_in_bits() / 8;
   std::size_t kept = 0;
   uint64_t allocated = 0;
   for (auto _ : state) {
     korvidan::ObjectRecordReader record = framed.record;
-    korvidan::ReadAllowance allowance(korvidan::read_allowance_limit(record_bytes / 50));
+    korvidan::ReadAllowance allowance(korvidan::kReadAllowanceLeastBytes);
     korvidan::AllowanceLedger ledger(&allowance);
     record.ledger = &ledger;
     const uint64_t before = orvane::bench::allocated_bytes_so_far();

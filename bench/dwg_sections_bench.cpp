@@ -6,10 +6,11 @@
 // R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), an R2004
 // classes section of millions of records of one class (129 KB, 32 MB), an R2007 objects section of
 // one LWPOLYLINE of millions of points of 4 bits (2.7 KB, 6 MB), and R2007 sections that list the
-// same page thousands of times after their end (117 KB). Each reports the time of the process's
-// first read and the growth of the resident peak over it (run the benchmark alone,
-// --benchmark_filter=<name>, for a fresh process), and what the read took of its allowance and
-// whether it was cut.
+// same page thousands of times after their end (117 KB), and the worst inputs of a few kilobytes
+// that reach the least allowance of a 64-bit read. Each reports the time of the process's first read
+// and the growth of the resident peak over it (run the benchmark alone, --benchmark_filter=<name>,
+// for a fresh process), what the read took of its allowance and whether it was cut, and its time
+// and peak per byte held.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -235,11 +236,14 @@ BENCHMARK(BM_DataStoreScanOneSignature)
     ->UseRealTime();
 
 // A whole read of a crafted file, in fail-safe mode as the loader's second read (both modes read
-// the handles and classes sections alike): the time per read, and the time of the first read with
-// the resident peak it added to what the process held before it (later reads run on memory the
-// allocator kept, so their peaks say more about the allocator than about the read). Also what the
-// read kept (the entries of the handle map, the records of the class list, the entities) and what
-// it took of its allowance.
+// the handles and classes sections alike), with the least allowance of a read in a 64-bit process
+// (1 GiB; the service's is larger on a larger machine, and what a read costs follows what it holds):
+// the time per read, and the time of the first read with the resident peak it added to what the
+// process held before it (later reads run on memory the allocator kept, so their peaks say more
+// about the allocator than about the read). Also what the read kept (the entries of the handle map,
+// the records of the class list, the entities), what it took of its allowance, and its time and
+// resident peak per byte held, to set beside the large corpus drawing's (read_dwg_bench.cpp): the
+// worst inputs of a few kilobytes must cost no more than twice its time per byte held.
 void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
   struct Kept {
     uint64_t map_entries = 0;
@@ -253,6 +257,7 @@ void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
     DwgReadInput input;
     input.data = file;
     input.fail_safe = true;
+    input.allowance_fixed = kReadAllowanceLeastBytes;
     Result<DwgReadResult> result = read_dwg(std::move(input));
     if (!result) return Kept{};
     return Kept{result->summary.handle_count,    result->document.classes.records.size(),
@@ -264,10 +269,25 @@ void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
   const double before = orvane::bench::peak_memory_mib();
   const auto start = std::chrono::steady_clock::now();
   Kept kept = read();
-  state.counters["first_read_ms"] =
+  const double first_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  state.counters["first_read_peak_growth_MiB"] = orvane::bench::peak_memory_mib() - before;
-  for (auto _ : state) kept = read();
+  const double first_peak_mib = orvane::bench::peak_memory_mib() - before;
+  state.counters["first_read_ms"] = first_ms;
+  state.counters["first_read_peak_growth_MiB"] = first_peak_mib;
+  double read_ns = 0;
+  uint64_t reads = 0;
+  for (auto _ : state) {
+    const auto at = std::chrono::steady_clock::now();
+    kept = read();
+    read_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - at).count();
+    ++reads;
+  }
+  if (kept.charged != 0) {
+    const auto held = static_cast<double>(kept.charged);
+    state.counters["first_read_ns_per_byte_held"] = first_ms * 1e6 / held;
+    state.counters["first_read_peak_growth_per_byte_held"] = first_peak_mib * 1024.0 * 1024.0 / held;
+    if (reads != 0) state.counters["ns_per_byte_held"] = read_ns / static_cast<double>(reads) / held;
+  }
   state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
   state.counters["map_entries"] = static_cast<double>(kept.map_entries);
   state.counters["classes"] = static_cast<double>(kept.classes);
@@ -312,13 +332,13 @@ BENCHMARK(BM_ReadLwPolylineOfRepeatedPointsInPages)
     ->Iterations(3)
     ->UseRealTime();
 
-// The worst inputs of 100 KB or less: what the read's allowance holds them to. Whole reads of small
-// R2007 files whose one page expands to sections that reach the allowance: an LWPOLYLINE of
-// 100,000,000 points of 4 bits (a section of 50 MB, whose points fill the rest of the allowance),
-// the same of 400,000,000 points (a section of 200 MB, which with the copies its records make is
-// more than the allowance), and 600,000 LINE records alike, each under a handle of its own (every
-// entry of the map and every record kept costs the allowance its share). Each reports the time and
-// resident peak of the process's first read, and what the read held of its allowance.
+// The worst inputs of a few kilobytes (100 KB at most) that reach the allowance, each with its time
+// and resident peak per byte held: whole reads of small R2007 files whose one page expands to
+// sections that reach it: an LWPOLYLINE of 100,000,000 points of 4 bits (a section of 50 MB, whose
+// points fill the rest of the allowance), the same of 400,000,000 points (a section of 200 MB), and
+// 3,000,000 LINE records alike, each under a handle of its own (every entry of the map and every
+// record kept costs the allowance its share); and an R2000 file whose handle map names one LINE
+// record carrying 100 KB of proxy graphics 20,000 times (each record read copies them).
 void BM_ReadWorstLwPolylineReachingTheAllowance(benchmark::State& state) {
   static const std::vector<uint8_t> file =
       orvane::fuzz::lwpolyline_of_repeated_vertices(100'000'000, 50'000'100);
@@ -334,10 +354,16 @@ void BM_ReadWorstSectionPastTheAllowance(benchmark::State& state) {
 BENCHMARK(BM_ReadWorstSectionPastTheAllowance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ReadWorstTinyRecords(benchmark::State& state) {
-  static const std::vector<uint8_t> file = orvane::fuzz::line_records_repeated(600'000);
+  static const std::vector<uint8_t> file = orvane::fuzz::line_records_repeated(3'000'000);
   read_crafted(state, file);
 }
 BENCHMARK(BM_ReadWorstTinyRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReadWorstCopiesOfOneRecord(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::handles_sharing_one_record(20'000, 100'000);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstCopiesOfOneRecord)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Six sections of 64 bytes, each listing its own page and 2,600 page ids that the page map puts on
 // one page of 1.3 KB, which expands to 1 MiB: a file of 117 KB.

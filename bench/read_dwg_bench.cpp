@@ -14,9 +14,11 @@
 // - Every benchmark of the large drawing reports the share of the read's allowance that it holds
 //   (allowance_share, bytes held over the limit; read_input.h), and so do the BM_ReadCompressed
 //   benchmarks: small drawings whose pages compress far better than an ordinary drawing's, which a
-//   read once cut short (a blank picture of 256 KB or of 8 MB between two LINEs, a polyline of 2,000
-//   points on a circle beside a blank picture of 2 MB, a polyline whose first point repeats 40,000
-//   times before a square), each with the time of the process's first read of it.
+//   read once cut short (a blank picture of 256 KB, 8 MB or 150 MB between two LINEs, a polyline of
+//   2,000 points on a circle beside a blank picture of 2 MB, a polyline whose first point repeats
+//   40,000 times before a square, 150,000 LINEs with extended data), each with the time of the
+//   process's first read of it. Every read also reports its time per byte it holds
+//   (ns_per_byte_held), beside which bench/dwg_sections_bench.cpp sets the worst small inputs'.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -62,18 +64,26 @@ uint64_t read_once(const std::vector<uint8_t>& file) {
   return read ? read->summary.records_built : 0;
 }
 
-// What a read kept and what it took of its allowance.
+// What a read kept and what it took of its allowance, and the wall time of the reads timed.
 struct ReadFigures {
   uint64_t records = 0;
   uint64_t charged = 0;
   uint64_t limit = 0;
   bool cut = false;
+  double read_ns = 0;  // per read
 };
 
 ReadFigures figures_of(const Result<DwgReadResult>& read) {
   if (!read) return {};
   const DwgReadSummary& s = read->summary;
   return {s.records_built, s.allowance_charged, s.allowance_limit, s.allowance_cut};
+}
+
+// The time of a read per byte it holds of its allowance: what bounds the cost of the worst small
+// inputs (bench/dwg_sections_bench.cpp) is that figure, set beside this drawing's.
+void report_time_per_byte_held(benchmark::State& state, const ReadFigures& figures) {
+  if (figures.charged != 0)
+    state.counters["ns_per_byte_held"] = figures.read_ns / static_cast<double>(figures.charged);
 }
 
 void report_allowance(benchmark::State& state, const ReadFigures& figures) {
@@ -89,8 +99,13 @@ void report_allowance(benchmark::State& state, const ReadFigures& figures) {
 ReadFigures read_timed(benchmark::State& state, const std::vector<uint8_t>& file, PhaseTotals& phases,
                        double& release_ms) {
   ReadFigures figures;
+  double read_ns = 0;
+  uint64_t reads = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     std::optional<Result<DwgReadResult>> read(read_file_once(file, &phases));
+    read_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    ++reads;
     state.PauseTiming();
     figures = figures_of(*read);
     const auto before = std::chrono::steady_clock::now();
@@ -98,6 +113,7 @@ ReadFigures read_timed(benchmark::State& state, const std::vector<uint8_t>& file
     release_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     state.ResumeTiming();
   }
+  figures.read_ns = reads == 0 ? 0 : read_ns / static_cast<double>(reads);
   return figures;
 }
 
@@ -131,6 +147,7 @@ void BM_ReadBig200kCold(benchmark::State& state) {
   state.counters["pool_threads"] = static_cast<double>(shared_work_pool().thread_count());
   report_phases(state, phases, release_ms);
   report_allowance(state, figures);
+  report_time_per_byte_held(state, figures);
 }
 // Registered first, so that it is the process's first read.
 BENCHMARK(BM_ReadBig200kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -149,11 +166,16 @@ void read_big(benchmark::State& state, WorkPool& pool) {
   const ReadFigures figures = read_timed(state, file, phases, release_ms);
   report_phases(state, phases, release_ms);
   report_allowance(state, figures);
+  report_time_per_byte_held(state, figures);
   const double file_mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
   state.counters["records"] = static_cast<double>(figures.records);
   state.counters["file_MiB"] = file_mib;
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
   state.counters["peak_growth_per_file_size"] = (orvane::bench::peak_memory_mib() - before) / file_mib;
+  if (figures.charged != 0) {
+    state.counters["peak_growth_per_byte_held"] =
+        (orvane::bench::peak_memory_mib() - before) * 1024.0 * 1024.0 / static_cast<double>(figures.charged);
+  }
   state.counters["pool_threads"] = static_cast<double>(pool.thread_count());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
@@ -221,7 +243,16 @@ void read_compressed(benchmark::State& state, const std::vector<uint8_t>& file) 
   ReadFigures figures = figures_of(read_file_once(file, nullptr));
   state.counters["first_read_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  for (auto _ : state) figures = figures_of(read_file_once(file, nullptr));
+  double read_ns = 0;
+  uint64_t reads = 0;
+  for (auto _ : state) {
+    const auto at = std::chrono::steady_clock::now();
+    figures = figures_of(read_file_once(file, nullptr));
+    read_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - at).count();
+    ++reads;
+  }
+  figures.read_ns = reads == 0 ? 0 : read_ns / static_cast<double>(reads);
+  report_time_per_byte_held(state, figures);
   state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
   state.counters["records"] = static_cast<double>(figures.records);
   report_allowance(state, figures);
@@ -244,6 +275,25 @@ void BM_ReadCompressedCircleBesidePicture(benchmark::State& state) {
   read_compressed(state, file);
 }
 BENCHMARK(BM_ReadCompressedCircleBesidePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two drawings a fitted allowance cut: a blank picture of 150 MB between two LINEs (a file of
+// about 1 MB), whose records were all lost to the charge of a copy of the whole objects section
+// taken before any record was read; and 150,000 LINEs with the same extended data of one string
+// and 60 integers each (a file of 3 MB), whose document holds some 500 MB. Both are read whole.
+void BM_ReadCompressedBlankPicture150MB(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::lines_around_blank_picture(150'000'000);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedBlankPicture150MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ReadCompressedLinesWithExtendedData(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::lines_with_extended_data(150'000, 60);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedLinesWithExtendedData)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_ReadCompressedRepeatedPointThenSquare(benchmark::State& state) {
   static const std::vector<uint8_t> file = orvane::testing::square_after_repeated_point(40000);

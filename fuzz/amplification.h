@@ -28,11 +28,16 @@ struct CostBound {
 // The figures every target runs under (amplification.cpp says where they come from).
 extern const CostBound kCostBound;
 
-// The fixed part of a DWG read's allowance (korvidan/io/dwg/read_input.h) in the targets that read
-// DWG files: lowered from the product's hundreds of megabytes, so that an input costs at most that
-// allowance, a few times over in allocations, within the bound above; work or memory that escapes
-// the allowance then shows up in the amplification check. Every corpus drawing reads whole under it.
+// A DWG read's allowance (korvidan/io/dwg/read_input.h) in the targets that read DWG files: the
+// product's is what the process may hold, at least 1 GiB, whatever the file; here it is lowered to a
+// few megabytes and a share of each byte of the input, within the bound above, so that an input
+// costs at most that allowance, a few times over in allocations; work or memory that escapes the
+// allowance then shows up in the amplification check. Every corpus drawing reads whole under it.
 inline constexpr uint64_t kDwgReadAllowanceFixedBytes = uint64_t{2} << 20;
+inline constexpr uint64_t kDwgReadAllowanceBytesPerInputByte = 96;
+constexpr uint64_t dwg_read_allowance(std::size_t input_bytes) {
+  return kDwgReadAllowanceFixedBytes + kDwgReadAllowanceBytesPerInputByte * uint64_t{input_bytes};
+}
 
 struct InputCost {
   uint64_t input_bytes = 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DwgReadInput input;
     input.data = bytes;
     input.fail_safe = fail_safe;
-    input.allowance_fixed = orvane::fuzz::kDwgReadAllowanceFixedBytes;
+    input.allowance_fixed = orvane::fuzz::dwg_read_allowance(size);
     const Result<DwgContainerState> state = read_dwg_file_header(input);
     if (!state) return 0;
     // A name is looked up by its first descriptor, so each name is extracted once.

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DwgReadInput input;
     input.data = std::span<const uint8_t>(data, size);
     input.fail_safe = fail_safe;
-    input.allowance_fixed = orvane::fuzz::kDwgReadAllowanceFixedBytes;
+    input.allowance_fixed = orvane::fuzz::dwg_read_allowance(size);
     const Result<DwgReadResult> read = read_dwg(std::move(input));
     if (fail_safe && !read) __builtin_trap();
     if (read) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "testing/dwg_build_fixture.h"
 #include "testing/dwg_container_writer.h"
 
 namespace orvane::testing {
@@ -101,6 +102,33 @@ std::vector<uint8_t> circle_beside_blank_picture(std::size_t vertices, std::size
   ObjectsSectionWriter objects;
   objects.add(0x20, lwpolyline_record(0x20, circle));
   objects.add(0x21, ole_frame_record(0x21, picture));
+  return compressed_r2004_drawing(objects);
+}
+
+std::vector<uint8_t> lines_with_extended_data(std::size_t lines, std::size_t integers) {
+  ObjectsSectionWriter objects;
+  RecordWriter app = object_writer(korvidan::DwgVersion::AC1018, 0x12);
+  write_appid(app, "ORVANE");
+  objects.add(0x12, app.finish(67));
+  // A string of code page 1252, then the integers.
+  std::vector<uint8_t> block = {0, 10, 0xE4, 0x04};
+  for (char c = 'A'; c <= 'J'; ++c) block.push_back(static_cast<uint8_t>(c));
+  for (std::size_t i = 0; i < integers; ++i) block.insert(block.end(), {70, static_cast<uint8_t>(i), 0});
+  for (std::size_t i = 0; i < lines; ++i) {
+    EntityCommonSpec common;
+    common.handle = 0x100 + i;
+    common.extended_data = {{0x12, block}};
+    RecordWriter w = entity_writer(korvidan::DwgVersion::AC1018, common);
+    BitWriter& d = w.data();
+    d.write_bit(true);  // z is zero
+    d.write_raw_double(0);
+    d.write_bit_double_with_default(1, 0);
+    d.write_raw_double(0);
+    d.write_bit_double_with_default(1, 0);
+    d.write_bit(true);  // thickness 0
+    d.write_bit(true);  // extrusion (0, 0, 1)
+    objects.add(0x100 + i, w.finish(19));
+  }
   return compressed_r2004_drawing(objects);
 }
 

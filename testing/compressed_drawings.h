@@ -38,7 +38,11 @@ std::vector<uint8_t> lines_around_blank_picture(std::size_t picture);
 // an open LWPOLYLINE of `vertices` points on a circle of radius 10 (0x20) beside an OLE2FRAME of a
 // blank picture of `picture` bytes (0x21);
 std::vector<uint8_t> circle_beside_blank_picture(std::size_t vertices, std::size_t picture);
-// a LINE (0x20), an LWPOLYLINE of repeated_point_then_square(repeats) (0x21) and a LINE (0x22).
+// a LINE (0x20), an LWPOLYLINE of repeated_point_then_square(repeats) (0x21) and a LINE (0x22);
 std::vector<uint8_t> square_after_repeated_point(std::size_t repeats);
+// `lines` LINEs (0x100 on) from (0, 0) to (1, 1), each with the same block of extended data of the
+// application "ORVANE" (an APPID at 0x12): the string "ABCDEFGHIJ" and then `integers` 16-bit
+// integers 0, 1, 2, and so on (cut to their low byte).
+std::vector<uint8_t> lines_with_extended_data(std::size_t lines, std::size_t integers);
 
 }  // namespace orvane::testing

@@ -677,3 +677,241 @@ std::string dump_document(const Document& document) {
 }
 
 }  // namespace orvane::testing
+
+// --- Bytes held -----------------------------------------------------------------------------------
+
+#include <deque>
+#include <unordered_set>
+
+namespace orvane::testing {
+
+namespace {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsArray<std::array<T, N>> : std::true_type {};
+template <class T>
+struct IsDeque : std::false_type {};
+template <class T, class A>
+struct IsDeque<std::deque<T, A>> : std::true_type {};
+
+// What a shared pointer's count and a heap block of its own take beside the record.
+constexpr uint64_t kSharedCountBytes = 2 * sizeof(long) + sizeof(void*);
+// What a node of a map or a set takes beside its element: the links of a hashed node (the next
+// node and the stored hash), of a tree node (three links and a colour).
+constexpr uint64_t kHashedNodeBytes = 2 * sizeof(void*);
+constexpr uint64_t kTreeNodeBytes = 4 * sizeof(void*);
+// A name's shared text: its count, flag, size and pointer beside the characters and their zero.
+constexpr uint64_t kNameTextBytes = 3 * sizeof(void*);
+
+// The member counts of the records that the dump writes by hand or never meets.
+template <class T>
+inline constexpr std::size_t kMeasuredFieldCount = kFieldCount<T>;
+template <>
+inline constexpr std::size_t kMeasuredFieldCount<DimensionBase> = 22;
+template <>
+inline constexpr std::size_t kMeasuredFieldCount<ClassRecord> = 13;
+
+// Adds up what the values it is given hold beyond their own bytes, walking every member of every
+// record as the dump does.
+class HeldMeasure {
+ public:
+  uint64_t bytes = 0;
+  // Whether names count (once each); a record measured alone leaves them out.
+  bool names = true;
+
+  template <class T>
+  void add(const T& value) {
+    using V = std::remove_cvref_t<T>;
+    if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V> || std::is_same_v<V, std::monostate> ||
+                  IsBitset<V>::value) {
+      return;
+    } else if constexpr (std::is_same_v<V, Name>) {
+      // Shared: a pool hands out one text per distinct name.
+      if (names && !value.empty() && seen_.insert(value.data()).second) {
+        bytes += value.size() + 1 + kNameTextBytes;
+      }
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      bytes += text_bytes(value);
+    } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
+      return;
+    } else if constexpr (IsOptional<V>::value) {
+      if (value) add(*value);
+    } else if constexpr (IsBox<V>::value) {
+      if (value) {
+        bytes += sizeof(typename V::value_type);
+        add(*value);
+      }
+    } else if constexpr (IsSharedPtr<V>::value) {
+      if (value && seen_.insert(value.get()).second) {
+        bytes += sizeof(*value) + kSharedCountBytes;
+        add(*value);
+      }
+    } else if constexpr (IsVariant<V>::value) {
+      std::visit([&](const auto& alternative) { add(alternative); }, value);
+    } else if constexpr (IsPairOrTuple<V>::value) {
+      std::apply([&](const auto&... items) { (add(items), ...); }, value);
+    } else if constexpr (std::is_same_v<V, Entity>) {
+      add(static_cast<const EntityVariant&>(value));
+    } else if constexpr (std::is_same_v<V, Object>) {
+      add(static_cast<const ObjectVariant&>(value));
+    } else if constexpr (std::is_same_v<V, EntityCommon>) {
+      add(value.layer);
+      add(value.linetype);
+      if (const EntityCommonExtras* extras = value.extras()) {
+        bytes += sizeof(EntityCommonExtras);
+        add(*extras);
+      }
+    } else if constexpr (std::is_same_v<V, Dimension>) {
+      add(value.record);
+    } else if constexpr (std::is_base_of_v<DimensionBase, V> && !std::is_same_v<V, DimensionBase>) {
+      // A dimension kind adds points and numbers to the common dimension data.
+      add(static_cast<const DimensionBase&>(value));
+    } else if constexpr (IsVector<V>::value) {
+      if constexpr (std::is_same_v<typename V::value_type, bool>) {
+        bytes += (value.capacity() + 7) / 8;
+      } else {
+        bytes += value.capacity() * sizeof(typename V::value_type);
+        for (const auto& item : value) add(item);
+      }
+    } else if constexpr (IsArray<V>::value) {
+      for (const auto& item : value) add(item);
+    } else if constexpr (IsDeque<V>::value) {
+      bytes += value.size() * sizeof(typename V::value_type);
+      for (const auto& item : value) add(item);
+    } else if constexpr (requires { value.bucket_count(); }) {
+      bytes += value.bucket_count() * sizeof(void*) +
+               value.size() * (sizeof(typename V::value_type) + kHashedNodeBytes);
+      for (const auto& item : value) add(item);
+    } else if constexpr (Iterable<V>) {
+      uint64_t count = 0;
+      for (const auto& item : value) {
+        add(item);
+        ++count;
+      }
+      bytes += count * (sizeof(std::remove_cvref_t<decltype(*value.begin())>) + kTreeNodeBytes);
+    } else {
+      static_assert(kMeasuredFieldCount<V> > 0 || std::is_empty_v<V>,
+                    "give the record's member count in kFieldCount");
+      for_each_field_of<kMeasuredFieldCount<V>>(value, [&](const auto& field) { add(field); });
+    }
+  }
+
+  // A symbol table: its records in order with their keys, and the index of the keys.
+  template <class Record>
+  void add_table(const SymbolTable<Record>& table) {
+    add(table.entries().entries());
+    bytes += table.size() * (sizeof(std::string) + sizeof(std::size_t) + kHashedNodeBytes + sizeof(void*));
+  }
+
+ private:
+  // A text's own allocation, if it has one: a short text lies inside the string itself.
+  static uint64_t text_bytes(const std::string& text) {
+    const auto* inside = reinterpret_cast<const char*>(&text);
+    const bool in_place = text.data() >= inside && text.data() < inside + sizeof(text);
+    return in_place ? 0 : text.capacity() + 1;
+  }
+
+  std::unordered_set<const void*> seen_;
+};
+
+}  // namespace
+
+namespace {
+
+// An entity record as the document keeps it beside what it holds: the record and its shared count,
+// its place in the entity list, its entry in the handle index (an entry and a link and a bucket).
+constexpr uint64_t kEntityRecordBytes = sizeof(Entity) + kSharedCountBytes + sizeof(SharedEntity) +
+                                        sizeof(HandleIndex::Entry) + 2 * sizeof(uint32_t);
+// An object as the object map keeps it: a node with its key, and a bucket.
+constexpr uint64_t kObjectNodeBytes =
+    sizeof(std::pair<const Handle, Object>) + kHashedNodeBytes + sizeof(void*);
+
+}  // namespace
+
+uint64_t held_bytes(const Entity& entity) {
+  HeldMeasure measure;
+  measure.names = false;
+  measure.add(entity);
+  return measure.bytes;
+}
+
+uint64_t held_bytes(const Object& object) {
+  HeldMeasure measure;
+  measure.names = false;
+  measure.add(object);
+  return measure.bytes;
+}
+
+uint64_t kept_bytes(const Entity& entity) {
+  return kEntityRecordBytes + held_bytes(entity);
+}
+
+uint64_t kept_bytes(const Object& object) {
+  return kObjectNodeBytes + held_bytes(object);
+}
+
+DocumentHeldBytes held_bytes(const Document& document) {
+  DocumentHeldBytes out;
+  HeldMeasure measure;
+  const auto part = [&](uint64_t& into, const auto& add) {
+    const uint64_t before = measure.bytes;
+    add();
+    into += measure.bytes - before;
+  };
+  part(out.entities, [&] {
+    // Each shared record once, as the shared pointers of the list hold them.
+    measure.add(document.entities);
+    // The handle index: an entry, a link and a bucket per entity.
+    measure.bytes += document.entity_index.size() *
+                     (kEntityRecordBytes - sizeof(Entity) - kSharedCountBytes - sizeof(SharedEntity));
+  });
+  part(out.objects, [&] { measure.add(document.objects); });
+  part(out.tables, [&] {
+    measure.add_table(document.layers);
+    measure.add_table(document.line_types);
+    measure.add_table(document.text_styles);
+    measure.add_table(document.block_records);
+    measure.add_table(document.dim_styles);
+    measure.add_table(document.app_ids);
+    measure.add_table(document.views);
+    measure.add_table(document.vports);
+    measure.add_table(document.ucss);
+    measure.add_table(document.vport_entity_headers);
+    measure.add(document.classes.records);
+    measure.add(document.classes.name_index);
+  });
+  part(out.other, [&] {
+    measure.add(document.notes.entries);
+    measure.add(document.visibility_parameter_index);
+    measure.add(document.context_scale_index);
+    measure.add(document.handle_link_index);
+    measure.add(document.field_index);
+    measure.add(document.summary_info);
+    measure.add(document.extended_data_index);
+    measure.add(document.record_xdictionaries);
+    measure.add(document.reactor_index);
+    measure.add(document.raw_extended_data_index);
+    measure.add(document.block_representation_index);
+    measure.add(document.linetype_definition_index);
+    measure.add(document.linetype_component_index);
+    measure.add(document.view_representation_index);
+    measure.add(document.section_definitions);
+    measure.add(document.section_view_style);
+    measure.add(document.vport_entity_header_handles);
+    measure.add(document.data_store_blobs);
+    measure.add(document.preview);
+    measure.add(document.source_path);
+    measure.add(document.data_store_handles);
+    measure.add(document.data_store_bytes);
+    measure.add(document.sab_fingerprints);
+  });
+  return out;
+}
+
+}  // namespace orvane::testing

@@ -74,3 +74,43 @@ struct TableRecordFields {
 std::vector<TableRecordFields> table_record_fields(const korvidan::Document& document);
 
 }  // namespace orvane::testing
+
+// --- Bytes held -----------------------------------------------------------------------------------
+//
+// What the model holds in memory, as a walk over every member of every record measures it: the walk
+// of the dump, so that a member or a list added to a record is measured without anyone listing it.
+// A list holds its capacity's elements and what each of them holds; a text its own allocation (none
+// while it is short enough to lie in place); a name its shared text; a box its record; a shared
+// record, text or buffer its pointee, counted once however many hold it; a map or a set a node per
+// element and its buckets. The records themselves are counted where they lie: an entity as the
+// shared entity record the document lists, an object as a node of the object map.
+
+namespace orvane::testing {
+
+// The memory one entity or object record holds beyond its own bytes (what sizeof gives). Names are
+// left out: they are the drawing's shared texts, which many records hold at once and the document's
+// measure counts once.
+uint64_t held_bytes(const korvidan::Entity& entity);
+uint64_t held_bytes(const korvidan::Object& object);
+
+// What keeping one record in a document takes, as held_bytes of the document counts it: an entity as
+// a shared record (with its count) in the entity list and the handle index, an object as a node of
+// the object map; each with what it holds (names left out).
+uint64_t kept_bytes(const korvidan::Entity& entity);
+uint64_t kept_bytes(const korvidan::Object& object);
+
+// Every record of the document (its entities, objects, symbol tables and classes) with what each
+// holds, the document's lists and maps of the readers (its handle-keyed indexes, the notes, the
+// summary properties, the preview picture, the data store and what it attached), and every text
+// and name once. The header variables are left out: a new document has as many, and their texts
+// are a handful.
+struct DocumentHeldBytes {
+  uint64_t entities = 0;  // the entity list, the shared records and what they hold, the handle index
+  uint64_t objects = 0;   // the object map and what its records hold
+  uint64_t tables = 0;    // the symbol tables and the class list
+  uint64_t other = 0;     // the notes, the indexes, the summary, the preview and the data store
+  uint64_t total() const { return entities + objects + tables + other; }
+};
+DocumentHeldBytes held_bytes(const korvidan::Document& document);
+
+}  // namespace orvane::testing

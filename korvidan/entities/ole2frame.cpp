@@ -37,8 +37,13 @@ void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 Ole2FrameData Ole2FrameData::parse(std::span<const uint8_t> payload) {
+  CompoundReadCost cost;
+  return parse(payload, cost);
+}
+
+Ole2FrameData Ole2FrameData::parse(std::span<const uint8_t> payload, CompoundReadCost& cost) {
   Ole2FrameData data;
-  data.compound_file = CompoundFile::parse(payload);
+  data.compound_file = CompoundFile::parse(payload, cost);
   const std::vector<uint8_t> leading = join_chunks(data.compound_file.leading_pieces);
   if (leading.size() < kFrameHeaderBytes) return data;
 

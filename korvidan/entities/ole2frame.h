@@ -53,6 +53,8 @@ struct Ole2FrameData {
 
   // Splits a payload; never fails. Every byte is kept, as the header, pieces or the compound file.
   static Ole2FrameData parse(std::span<const uint8_t> payload);
+  // The same, adding what the compound file's read decoded to `cost` (CompoundFile::parse).
+  static Ole2FrameData parse(std::span<const uint8_t> payload, CompoundReadCost& cost);
 
   // The payload rebuilt: the same bytes, except that a parsed header's upper-right and lower-left
   // corners are made from the two kept ones and the compound file is laid out afresh.

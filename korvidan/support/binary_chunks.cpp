@@ -32,4 +32,10 @@ BinaryChunks split_binary_chunks(std::span<const uint8_t> bytes, uint32_t bit_co
   return result;
 }
 
+uint64_t binary_chunks_heap_bytes(const BinaryChunks& chunks) {
+  uint64_t bytes = chunks.chunks.capacity() * sizeof(BinaryChunk);
+  for (const BinaryChunk& chunk : chunks.chunks) bytes += chunk.bytes.capacity();
+  return bytes;
+}
+
 }  // namespace korvidan

@@ -33,4 +33,7 @@ struct BinaryChunks {
 // the running bit offset saturates at 2^32 - 1. No bytes give no chunks. Never fails.
 BinaryChunks split_binary_chunks(std::span<const uint8_t> bytes, uint32_t bit_count, bool bit_count_given);
 
+// What the chunks hold beside the BinaryChunks itself: the list of chunks and each chunk's bytes.
+uint64_t binary_chunks_heap_bytes(const BinaryChunks& chunks);
+
 }  // namespace korvidan

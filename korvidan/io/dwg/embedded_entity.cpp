@@ -172,7 +172,7 @@ std::optional<EmbeddedEntity> decode_carried(uint16_t type_code, uint64_t bit_co
     return make<EmbeddedEntityKind::Undecoded>(UndecodedEntity{type_code, bit_count, std::move(bytes)});
   }
   ObjectRecordReader record = bare_reader(std::move(bytes), version);
-  if (carrier != nullptr) record.ledger = carrier->ledger;
+  if (carrier != nullptr) record.use_ledger(carrier->ledger);
   return decode(type_code, record, format_class, version);
 }
 
@@ -189,8 +189,7 @@ std::optional<EmbeddedEntity> read_embedded_entity(ObjectRecordReader& record, u
                                                    DwgVersion version) {
   BitReader& data = record.data;
   const uint64_t held = std::min(byte_count, data.bits_remaining() / 8);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(held));
-  data.read_raw_bytes(bytes);
+  std::vector<uint8_t> bytes = data.read_byte_run(static_cast<std::size_t>(held));
   if (byte_count > held) data.seek_bit(data.size_in_bits());
   return decode_carried(type_code, 8 * byte_count, std::move(bytes), format_class, version, &record);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "korvidan/io/dwg/note_text.h"
+#include "korvidan/support/physical_memory.h"
 #include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
@@ -46,8 +47,20 @@ void PhaseTimes::report(std::string_view phase) const {
   if (timer_ != nullptr && *timer_) (*timer_)(phase, total_);
 }
 
-uint64_t read_allowance_limit(uint64_t file_size, uint64_t fixed) {
-  return saturating_add(saturating_mul(file_size, kReadAllowanceBytesPerFileByte), fixed);
+uint64_t read_allowance_for(std::optional<uint64_t> physical_memory, std::size_t pointer_bytes) {
+  if (pointer_bytes < 8) return kDirectLoadReadAllowanceBytes;
+  return std::max(kReadAllowanceLeastBytes, physical_memory.value_or(0) / 2);
+}
+
+uint64_t process_read_allowance() {
+  static const uint64_t allowance = read_allowance_for(physical_memory_bytes(), sizeof(void*));
+  return allowance;
+}
+
+uint64_t text_heap_bytes(const std::string& text) {
+  const auto* inside = reinterpret_cast<const char*>(&text);
+  const bool in_place = text.data() >= inside && text.data() < inside + sizeof(text);
+  return in_place ? 0 : uint64_t{text.capacity()} + 1;
 }
 
 uint64_t ReadAllowance::left() const {
@@ -136,8 +149,7 @@ std::string allowance_cut_reason(uint64_t limit, uint64_t file_size) {
 
 ReadAllowance& read_allowance(DwgReadInput& input) {
   if (!input.allowance) {
-    input.allowance =
-        std::make_shared<ReadAllowance>(read_allowance_limit(input.data.size(), input.allowance_fixed));
+    input.allowance = std::make_shared<ReadAllowance>(input.allowance_fixed);
   }
   return *input.allowance;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,27 +63,42 @@ class PhaseTimes {
 
 // What one read may hold, all of it together, in one currency: bytes of memory. Every section and
 // system page the container decodes (and every buffer a page is decoded through), every entry of the
-// handle map, every record kept and every element of every list a record reader keeps takes its
-// bytes from the read's one allowance, and nothing gives them back. The allowance has a fixed part,
-// sized for the machine, and a part per byte of the file: a file's maps may announce sections that
-// a few bytes of compressed data expand to (AC18 up to 256 bytes a byte, AC21 far more), and a list
-// element of a few bits may take a hundred bytes, so only what the read holds bounds what it costs.
-// A read that reaches its allowance is cut there (said once, as "allowance-cut") and decodes nothing
-// after that. Calibrated in bench/: honest drawings take under a tenth of theirs (the large R2000
-// drawing of the corpus, 13 MB, 7 %; a blank picture of 8 MB pasted in a drawing of 51 KB, 8 %:
-// read_dwg_bench.cpp), and the worst inputs of 100 KB or less that reach it (dwg_sections_bench.cpp)
-// take about two seconds and a few hundred MB on one core of a shared machine: what a read holds
-// costs about its bytes again in time, and a list that the allowance cuts is still read to its end.
+// handle map, every record kept, every element of every list a record reader keeps, every text and
+// every run of bytes a record copies out of its section, and every value of decoded extended data
+// takes its bytes from the read's one allowance where it is made. A file's maps may announce sections
+// that a few bytes of compressed data expand to (AC18 up to 256 bytes a byte, AC21 far more), and a
+// list element of a few bits may take a hundred bytes, so only what the read holds bounds what it
+// costs, never the size of the file: a file whose pages compress well is honest, and is read whole
+// as long as what it holds fits the machine. A read that reaches its allowance is cut there (said
+// once, as "allowance-cut") and decodes nothing after that: a record whose list element, text or
+// run of bytes the allowance cannot take ends its read at that point (ObjectRecordReader::end_at_cut),
+// so nothing after the cut is read, and the records after it are not read either.
 //
-// The fixed part is the one place where the pointer size matters: a 32-bit process (the control's
-// direct load) has far less address space than the 64-bit parser service, and a read cut there is
-// loaded again through the service, whose allowance is larger.
-inline constexpr uint64_t kReadAllowanceFixedBytes =
-    sizeof(void*) >= 8 ? uint64_t{192} << 20 : uint64_t{64} << 20;
-inline constexpr uint64_t kReadAllowanceBytesPerFileByte = 96;
+// The allowance is what the process may hold, and this is the one place where the pointer size
+// matters. The 64-bit parser service (and every 64-bit build) may hold half of the machine's
+// physical memory, and never less than 1 GiB: the other half is left to what the allowance does not
+// meter (the scene built from the document, which its own budget holds to at most 1 GiB, the
+// snapshot written from it, the allocator's own overhead) and to the rest of the machine, so that a
+// read the allowance lets through does not page the machine out, and every drawing whose document
+// fits in it is read whole. A 32-bit process (the control's direct load) has 64 MiB, a small part of
+// its address space; a direct load that its read's allowance cuts is loaded again through the parser
+// service. Calibrated in bench/: the large R2000 drawing of the corpus (13 MB) holds about 115 MiB;
+// the worst inputs of a few kilobytes that reach the allowance (dwg_sections_bench.cpp) cost about
+// that drawing's time per byte held on one core (their one record cannot use the pool's threads).
+inline constexpr uint64_t kReadAllowanceLeastBytes = uint64_t{1} << 30;
+inline constexpr uint64_t kDirectLoadReadAllowanceBytes = uint64_t{64} << 20;
 
-// The allowance of a read of a file of `file_size` bytes with the fixed part `fixed` (saturating).
-uint64_t read_allowance_limit(uint64_t file_size, uint64_t fixed = kReadAllowanceFixedBytes);
+// The allowance of a read in a process of `pointer_bytes`-byte pointers on a machine of
+// `physical_memory` bytes (none: unknown): 64 MiB for 4-byte pointers; otherwise half the physical
+// memory, at least kReadAllowanceLeastBytes.
+uint64_t read_allowance_for(std::optional<uint64_t> physical_memory, std::size_t pointer_bytes);
+
+// The allowance of a read in this process, from the machine's physical memory (asked once).
+uint64_t process_read_allowance();
+
+// What a text holds beside the string itself: its own allocation, none while it is short enough to
+// lie inside the string.
+uint64_t text_heap_bytes(const std::string& text);
 
 // The allowance of one read, shared by every step and by the jobs of the pool, which take from it
 // through ledgers (AllowanceLedger). Once a take fails the allowance is cut: every later take fails
@@ -108,7 +124,8 @@ class ReadAllowance {
   // Takes `wanted` bytes, or what is left when that is less but at least `needed`, and returns it;
   // 0, taking nothing and cutting the allowance, when fewer than `needed` are left.
   uint64_t take_block(uint64_t needed, uint64_t wanted);
-  // Gives back bytes that were taken and not spent (what a ledger holds when it ends).
+  // Gives back bytes that were taken and are not held: what a ledger holds unspent when it ends, or
+  // what copies took that are gone.
   void give_back(uint64_t bytes);
 
   // Where the allowance stands, and a return there: a step that ran jobs in parallel and must read
@@ -131,6 +148,14 @@ class ReadAllowance {
   std::atomic<bool> reported_{false};
 };
 
+// What an element a record keeps (a list element, a text, a run of bytes) costs the read, in copies
+// of its bytes: the record's copy and the document's, which the conversion makes (a polyline's
+// points become the entity's) and which both exist while the record is converted; or, where the
+// document takes the record's list over, the room that a list grown element by element holds
+// beyond its elements, up to as much again. A conversion that makes a larger copy (indices widened)
+// takes the difference where it makes it.
+inline constexpr uint64_t kKeptElementCopies = 2;
+
 // What one job (or one step on the reading thread) takes from a read's allowance: it takes blocks
 // and spends them element by element, so that a list element costs a comparison and a subtraction,
 // and gives back what it holds unspent when it ends. Without an allowance every charge succeeds.
@@ -150,6 +175,11 @@ class AllowanceLedger {
       return true;
     }
     return refill(bytes);
+  }
+  // Spends what an element of `bytes` that a record keeps costs (kKeptElementCopies copies). False,
+  // spending nothing, once the allowance cannot take them (and from then on).
+  bool keep_element(uint64_t bytes) {
+    return charge(bytes > UINT64_MAX / kKeptElementCopies ? UINT64_MAX : kKeptElementCopies * bytes);
   }
   // Whether a charge of this ledger has failed.
   bool cut() const { return cut_; }
@@ -180,8 +210,9 @@ struct DwgReadInput {
   std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
   std::shared_ptr<const PhaseTimer> phase_timer;      // shared with the object reading
   bool fail_safe = false;
-  // The fixed part of the read's allowance (read_allowance_limit); the fuzz targets lower it.
-  uint64_t allowance_fixed = kReadAllowanceFixedBytes;
+  // The read's allowance, fixed whatever the file's size: what the process may hold
+  // (process_read_allowance); the fuzz targets and the tests lower it.
+  uint64_t allowance_fixed = process_read_allowance();
   // The read's allowance, shared with the object reading; made by read_allowance on first use.
   std::shared_ptr<ReadAllowance> allowance;
 };
@@ -190,8 +221,7 @@ struct DwgReadInput {
 // {file_size} bytes; what follows is not read".
 std::string allowance_cut_reason(uint64_t limit, uint64_t file_size);
 
-// The allowance of the input's read: made on first use, of read_allowance_limit of the data's size
-// and the input's fixed part.
+// The allowance of the input's read: made on first use, of the input's allowance_fixed.
 ReadAllowance& read_allowance(DwgReadInput& input);
 
 // A cursor over the input's data at its position; hand the position back with `input.position =

@@ -156,6 +156,9 @@ RawObjectPayload read_raw_object_payload(ObjectRecordReader& record, Handle own_
   const auto bit_count =
       static_cast<uint32_t>(std::min<uint64_t>(bits, std::numeric_limits<uint32_t>::max()));
   out.data = split_binary_chunks(bytes, bit_count, true);
+  // The chunks are a copy of the record's bits, held to the read's allowance as its lists are.
+  if (record.ledger != nullptr && !record.ledger->keep_element(binary_chunks_heap_bytes(out.data)))
+    out.data = {};
   return out;
 }
 

@@ -2002,13 +2002,12 @@ FramedRecord framed_case(const ListCase& c) {
   return orvane::testing::frame_after_common(w, 500);
 }
 
-// Read as a read of a file of no more than the record's bytes reads it: the allowance of such a file
-// keeps every element of every list.
+// Read with the allowance of a read in this process: it keeps every element of every list.
 TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
   for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
     FramedRecord f = framed_case(c);
-    ReadAllowance allowance(read_allowance_limit(f.record.data.size_in_bits() / 8));
+    ReadAllowance allowance(process_read_allowance());
     AllowanceLedger ledger(&allowance);
     f.record.ledger = &ledger;
     std::size_t kept = 0;

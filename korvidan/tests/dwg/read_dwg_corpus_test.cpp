@@ -1,6 +1,6 @@
-// Every supported drawing of the corpus through read_dwg: no diagnostic, no failure note, a tenth
-// of its allowance at most, every handle of its map framed with its own handle
-// inside; header variables, classes, code page names,
+// Every supported drawing of the corpus through read_dwg: no diagnostic, no failure note, an eighth
+// of the least allowance at most, no more held than charged, every handle of its map framed with its
+// own handle inside; header variables, classes, code page names,
 // previews and summary texts against what is known of each drawing and against its DXF twin.
 
 #include <algorithm>
@@ -8,22 +8,36 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/header_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/support/code_pages.h"
 #include "korvidan/support/work_pool.h"
+#include "testing/compressed_drawings.h"
 #include "testing/corpus.h"
+#include "testing/dwg_build_fixture.h"
 #include "testing/dwg_container_writer.h"
 #include "testing/dwg_model_space.h"
+#include "testing/model_dump.h"
+#include "testing/record_writer.h"
 
 namespace korvidan {
 namespace read_dwg_corpus_test {
@@ -98,10 +112,14 @@ TEST(ReadDwgCorpus, EveryDrawingReadsWholeAndFramesEveryHandle) {
     EXPECT_EQ(summary.records_skipped, 0u);
     EXPECT_GT(summary.records_built, 0u);
     EXPECT_EQ(summary.sections_extracted, 2u);
-    // The read's allowance stands far above what any drawing needs.
+    // The read's allowance is what the process may hold, far above what any drawing needs; what the
+    // document holds beyond a new document's is within what the read charged.
     EXPECT_FALSE(summary.allowance_cut);
-    EXPECT_EQ(summary.allowance_limit, read_allowance_limit(bytes->size()));
-    EXPECT_LE(summary.allowance_charged, summary.allowance_limit / 10);
+    EXPECT_EQ(summary.allowance_limit, process_read_allowance());
+    EXPECT_LE(summary.allowance_charged, kReadAllowanceLeastBytes / 8);
+    EXPECT_LE(orvane::testing::held_bytes(read->document).total(),
+              orvane::testing::held_bytes(Document::with_version(read->document.version)).total() +
+                  summary.allowance_charged);
     const auto [framed, total] = frame_every_handle(*bytes);
     EXPECT_EQ(framed, total);
     EXPECT_EQ(total, summary.handle_count);
@@ -438,6 +456,204 @@ TEST(ReadDwgCorpus, DamagedDrawingsNeverReadClean) {
     std::set<std::string> codes;
     for (const Diagnostic& d : summary.diagnostics) codes.insert(d.code);
     for (const std::string& code : c.codes) EXPECT_TRUE(codes.contains(code)) << code;
+  }
+}
+
+// --- What a read holds is within what it charged -------------------------------------------------
+
+// One record of the record pass: what it keeps in the document as the model walk measures it
+// (orvane::testing::kept_bytes: the record as the document keeps it and what every member of it
+// holds), and what the read's allowance was charged for it.
+struct RecordCharge {
+  Handle handle = 0;
+  uint64_t kept = 0;
+  uint64_t charged = 0;
+  std::string kind;  // named only for a record that keeps more than its charge
+};
+
+// The records of the build being measured, which runs on one thread.
+std::vector<RecordCharge>* measured_records = nullptr;
+
+// The library's conversion of one record, measured. On one thread the ledger of the record's job
+// spends for this record alone while it is converted; the job then takes what the converted record
+// holds beyond the charge taken before it was read (kept_beyond_record).
+void measuring_conversion(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
+                          ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
+                          const KeyedHashSet<uint16_t>& entity_classes, bool international_lighting) {
+  AllowanceLedger& ledger = *record.ledger;
+  const uint64_t before = ledger.available();
+  convert_record(reader, handle, raw_type, code, std::move(record), out, context, entity_classes,
+                 international_lighting);
+  RecordCharge charge;
+  charge.handle = handle;
+  charge.charged = kRecordKeptBytes + (before - ledger.available()) + kept_beyond_record(out);
+  for (const SharedEntity& entity : out.entities) charge.kept += orvane::testing::kept_bytes(*entity);
+  for (const auto& [owner, object] : out.objects) charge.kept += orvane::testing::kept_bytes(object);
+  for (const PendingPolyline& polyline : out.pending_polylines)
+    charge.kept += orvane::testing::kept_bytes(polyline.entity);
+  // An attribute is kept in its INSERT's list of attributes, not as an entity record.
+  for (const auto& [owner, attributes] : out.attributes_by_owner) {
+    for (const AttributeRecord& record : attributes) {
+      const Attribute& attribute = record.attribute;
+      const uint64_t boxed = std::is_same_v<EntitySlot<Attribute>, Box<Attribute>> ? sizeof(Attribute) : 0;
+      charge.kept += sizeof(AttributeRecord) + orvane::testing::held_bytes(Entity(attribute)) - boxed;
+    }
+  }
+  // What the document's indexes keep of an object's common data: its raw extended data, its reactors.
+  for (const auto& [owner, blocks] : out.extended_data) {
+    charge.kept += blocks.capacity() * sizeof(ExtendedDataBlock);
+    for (const ExtendedDataBlock& block : blocks) charge.kept += block.bytes.capacity();
+  }
+  for (const auto& [owner, reactors] : out.reactors) charge.kept += reactors.capacity() * sizeof(Handle);
+  if (charge.kept > charge.charged) {
+    for (const SharedEntity& entity : out.entities)
+      charge.kind = orvane::testing::entity_fields(*entity).kind;
+    for (const auto& [owner, object] : out.objects) charge.kind = orvane::testing::object_fields(object).kind;
+  }
+  measured_records->push_back(std::move(charge));
+}
+
+// Every record of the file's record pass with what it keeps and what it was charged: the file's
+// classes, header and objects are read as read_dwg reads them, and its objects built with the
+// measuring conversion on one thread. Empty when the file cannot be opened so.
+std::vector<RecordCharge> measure_records(std::span<const uint8_t> file) {
+  DwgReadInput input;
+  input.data = file;
+  Result<DwgContainerState> state = read_dwg_file_header(input);
+  if (!state) return {};
+  const DwgVersion version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
+  const TextEncoding encoding = encoding_for_code_page_number(state->code_page);
+  Document document = Document::with_version(version);
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", *state)) {
+    if (Result<ClassList> classes = read_classes(*bytes, version, state->maintenance_version, encoding)) {
+      document.classes = std::move(*classes);
+    }
+  }
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", *state)) {
+    if (Result<HeaderVariables> header =
+            read_header_variables(*bytes, version, state->maintenance_version, encoding)) {
+      document.header = std::move(*header);
+    }
+  }
+  Result<std::vector<uint8_t>> handles = read_sections_parallel(input, "AcDb:Handles", *state);
+  Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
+  if (!handles || !objects) return {};
+  ObjectMap map = read_object_map(*handles);
+  map.subtract_from_offsets(state->objects_base);
+  Result<ObjectReader> reader = ObjectReader::create(std::move(*objects), version, std::move(map), encoding);
+  if (!reader) return {};
+  WorkPool one(1);
+  const ScopedWorkPool scope(one);
+  DwgBuildInput build;
+  build.reader = std::move(*reader);
+  build.allowance = std::make_shared<ReadAllowance>(kReadAllowanceLeastBytes);
+  std::vector<RecordCharge> measured;
+  measured_records = &measured;
+  (void)build_document(std::move(build), document, &measuring_conversion);
+  measured_records = nullptr;
+  return measured;
+}
+
+// One record of each kind the test writers make, in an R2004 drawing of its own, each with lists,
+// texts and runs of bytes long enough that one the allowance does not see could not hide among the
+// fixed charges (a list element takes a few bits of the file and tens of bytes of memory).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> record_kind_fixtures() {
+  using orvane::testing::ObjectsSectionWriter;
+  using orvane::testing::RecordWriter;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  const auto drawing = [&](std::string why, const std::function<void(ObjectsSectionWriter&)>& fill) {
+    ObjectsSectionWriter objects;
+    fill(objects);
+    out.emplace_back(std::move(why), orvane::testing::compressed_r2004_drawing(objects));
+  };
+  const auto object = [](uint64_t handle, uint16_t type, const std::function<void(RecordWriter&)>& fields) {
+    RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, handle);
+    fields(w);
+    return w.finish(type);
+  };
+  std::vector<uint64_t> handles;
+  for (uint64_t h = 0x1000; h < 0x1000 + 4000; ++h) handles.push_back(h);
+  out.emplace_back("LINEs with extended data of a string and 60 integers",
+                   orvane::testing::lines_with_extended_data(200, 60));
+  drawing("a LINE with 4,000 reactors and 64 KB of proxy graphics", [&](ObjectsSectionWriter& o) {
+    orvane::testing::EntityCommonSpec common;
+    common.handle = 0x20;
+    common.reactors = handles;
+    common.graphics = std::vector<uint8_t>(64 << 10, 7);
+    RecordWriter w = orvane::testing::entity_writer(DwgVersion::AC1018, common);
+    orvane::testing::BitWriter& d = w.data();
+    d.write_bit(true);
+    d.write_raw_double(0);
+    d.write_bit_double_with_default(1, 0);
+    d.write_raw_double(0);
+    d.write_bit_double_with_default(1, 0);
+    d.write_bit(true);
+    d.write_bit(true);
+    o.add(0x20, w.finish(19));
+  });
+  out.emplace_back("an LWPOLYLINE of 20,004 points", orvane::testing::square_after_repeated_point(20000));
+  out.emplace_back("an OLE2FRAME of a picture of 1 MB", orvane::testing::lines_around_blank_picture(1 << 20));
+  drawing("a DICTIONARY of 4,000 entries", [&](ObjectsSectionWriter& o) {
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    for (const uint64_t h : handles) entries.emplace_back("ENTRY_NAMED_" + std::to_string(h), h);
+    o.add(0x20, object(0x20, 42, [&](RecordWriter& w) { orvane::testing::write_dictionary(w, entries); }));
+  });
+  drawing("an APPID, a LAYER, a STYLE and a VPORT named by 1,000 characters", [&](ObjectsSectionWriter& o) {
+    const std::string name(1000, 'N');
+    o.add(0x20, object(0x20, 67, [&](RecordWriter& w) { orvane::testing::write_appid(w, name); }));
+    o.add(0x21, object(0x21, 51, [&](RecordWriter& w) { orvane::testing::write_layer(w, {name}); }));
+    o.add(0x22, object(0x22, 53, [&](RecordWriter& w) { orvane::testing::write_text_style(w, name); }));
+    o.add(0x23, object(0x23, 65, [&](RecordWriter& w) { orvane::testing::write_vport(w, name); }));
+  });
+  drawing("an LTYPE of 255 dashes", [&](ObjectsSectionWriter& o) {
+    o.add(0x20, object(0x20, 57, [](RecordWriter& w) {
+            orvane::testing::write_linetype(w, "DASHED", std::vector<orvane::testing::DashSpec>(255, {0.5}));
+          }));
+  });
+  drawing("a BLOCK_HEADER owning 4,000 entities, in a BLOCK_CONTROL", [&](ObjectsSectionWriter& o) {
+    o.add(0x10, object(0x10, 48,
+                       [](RecordWriter& w) { orvane::testing::write_block_control(w, {0x11}, 0x11, 0); }));
+    o.add(0x11, object(0x11, 49, [&](RecordWriter& w) {
+            orvane::testing::write_block_header(w, {"*Model_Space", 0, 0, handles, 0});
+          }));
+  });
+  return out;
+}
+
+// What a read holds is within what it charged, measured by the walk over every member of the model
+// (testing/model_dump.h), so that a list or a copy the allowance does not see shows whatever record
+// holds it: every record the record pass converts keeps no more than was charged for it, for the
+// corpus drawings and one fixture per record kind the test writers make; and the document of
+// read_dwg of each fixture holds no more beyond a new document's than the read charged (the corpus
+// loop above checks the drawings of the corpus so, big/ too).
+TEST(ReadDwgCorpus, WhatAReadHoldsIsWithinWhatItCharged) {
+  struct Row {
+    std::string why;
+    std::vector<uint8_t> file;
+    bool whole_read;
+  };
+  std::vector<Row> rows;
+  for (auto& [why, file] : record_kind_fixtures()) rows.push_back({std::move(why), std::move(file), true});
+  for (const auto& path : orvane::testing::corpus_files("dwg", ".dwg")) {
+    if (is_older_than_r13(path.filename().string())) continue;
+    if (auto bytes = orvane::testing::read_file(path))
+      rows.push_back({path.filename().string(), std::move(*bytes), false});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    if (row.whole_read) {
+      const Result<DwgReadResult> read = read_file(row.file);
+      ASSERT_TRUE(read.has_value()) << read.error().to_string();
+      EXPECT_FALSE(read->summary.allowance_cut);
+      const uint64_t held = orvane::testing::held_bytes(read->document).total();
+      const uint64_t fresh =
+          orvane::testing::held_bytes(Document::with_version(read->document.version)).total();
+      EXPECT_LE(held, fresh + read->summary.allowance_charged);
+    }
+    const std::vector<RecordCharge> records = measure_records(row.file);
+    for (const RecordCharge& record : records) {
+      EXPECT_LE(record.kept, record.charged) << record.kind << " " << hex_form(record.handle);
+    }
   }
 }
 

@@ -96,12 +96,14 @@ struct Read {
   Result<DwgReadResult> result = std::unexpected(Error::other("not read"));
 };
 
-std::unique_ptr<Read> read(std::vector<uint8_t> file, bool fail_safe = false) {
+// Read with the allowance of a read in this process, or with `allowance` when given.
+std::unique_ptr<Read> read(std::vector<uint8_t> file, bool fail_safe = false, uint64_t allowance = 0) {
   auto r = std::make_unique<Read>();
   r->file = std::move(file);
   DwgReadInput input;
   input.data = r->file;
   input.fail_safe = fail_safe;
+  if (allowance != 0) input.allowance_fixed = allowance;
   input.source_path = "drawing.dwg";
   std::vector<uint16_t>* progress = &r->progress;
   input.progress =
@@ -462,8 +464,9 @@ std::vector<std::pair<Handle, EntityKind>> entities_of(const Document& d) {
 }
 
 // Drawings whose objects compress far better than an ordinary drawing's: a pasted picture of blank
-// bytes takes a few bytes of the file a kilobyte. Every record of each is read whole, well within
-// the allowance of its file.
+// bytes takes a few bytes of the file a kilobyte. Every record of each is read whole, with no note,
+// within the allowance of a read in this process (what it may hold, whatever the file's size), or
+// within the allowance a row gives.
 TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
   const Vector2 on_circle(10 * std::cos(2 * 3.141592653589793 * 1999 / 2000),
                           10 * std::sin(2 * 3.141592653589793 * 1999 / 2000));
@@ -473,8 +476,23 @@ TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
     std::function<std::vector<uint8_t>()> write;
     std::function<void(const Document&)> check;
     const char* why;
+    uint64_t allowance = 0;  // 0: the process's
   };
   const Case cases[] = {
+      {[] { return orvane::testing::lines_with_extended_data(1500, 60); },
+       [](const Document& d) {
+         ASSERT_EQ(d.entities.size(), 1500u);
+         for (const SharedEntity& e : d.entities) {
+           const std::vector<ExtendedDataEntry>& data = e->common().extended_data();
+           ASSERT_EQ(data.size(), 1u);
+           ASSERT_EQ(data[0].values.size(), 61u);
+           EXPECT_EQ(data[0].values[60], ExtendedDataValue(std::in_place_index<12>, int16_t{59}));
+         }
+       },
+       "1,500 LINEs, each with the extended data of a string and 60 integers, in a hundredth of the least "
+       "allowance of a read in a 64-bit process: the 150,000 LINEs of a file of 3 MB, which a fitted "
+       "allowance cut, fit the least allowance whole",
+       kReadAllowanceLeastBytes / 100},
       {[] { return orvane::testing::lines_around_blank_picture(256 << 10); },
        [](const Document& d) {
          EXPECT_EQ(entities_of(d),
@@ -523,12 +541,12 @@ TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto r = read(c.write());
+    const auto r = read(c.write(), false, c.allowance);
     ASSERT_TRUE(r->result.has_value()) << r->result.error().to_string();
     const DwgReadSummary& s = r->result->summary;
     for (const Diagnostic& d : s.diagnostics) ADD_FAILURE() << d.code << ": " << d.message;
     EXPECT_FALSE(s.allowance_cut);
-    EXPECT_LT(s.allowance_charged, s.allowance_limit / 10);
+    EXPECT_LE(s.allowance_charged, s.allowance_limit);
     c.check(r->result->document);
   }
 }
@@ -577,6 +595,35 @@ TEST(ReadDwg, AReadThatReachesItsAllowanceIsCutOnceWhereItRanOut) {
                   std::to_string(limit) + " bytes for a file of " + std::to_string(file.size()) +
                   " bytes; what follows is not read");
   }
+}
+
+// A picture the read's allowance cannot hold cuts the read at its record: the LINE before it is
+// kept whole, the OLE2FRAME without its picture, the LINE after it is not read, and the read says so
+// once. A charge for a copy of the whole objects section, taken before any record was read, once lost
+// the LINE before the picture too. The allowance is what a whole read holds less half the picture.
+TEST(ReadDwg, APictureTheAllowanceCannotHoldCutsTheReadAtItsRecord) {
+  const std::vector<uint8_t> file = orvane::testing::lines_around_blank_picture(1 << 20);
+  const auto whole = read(file);
+  ASSERT_TRUE(whole->result.has_value());
+  const uint64_t limit = whole->result->summary.allowance_charged - (1 << 19);
+  const auto r = read(file, false, limit);
+  ASSERT_TRUE(r->result.has_value());
+  const DwgReadSummary& s = r->result->summary;
+  EXPECT_TRUE(s.allowance_cut);
+  EXPECT_LE(s.allowance_charged, limit);
+  const Document& d = r->result->document;
+  EXPECT_EQ(entities_of(d), (std::vector<std::pair<Handle, EntityKind>>{{0x20, EntityKind::Line},
+                                                                        {0x21, EntityKind::Ole2Frame}}));
+  const Entity* frame = d.entity(0x21);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->get_if<kind_index(EntityKind::Ole2Frame)>()->payload_bytes().empty());
+  ASSERT_EQ(s.diagnostics.size(), 1u);
+  EXPECT_EQ(s.diagnostics.entries[0].code, "allowance-cut");
+  EXPECT_EQ(s.diagnostics.entries[0].message,
+            "Record at handle 0x21, type_code=74 keeps what the allowance held of its lists, and 1 more "
+            "records are not read: the read has reached its allowance of " +
+                std::to_string(limit) + " bytes for a file of " + std::to_string(file.size()) +
+                " bytes; what follows is not read");
 }
 
 TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {

@@ -40,7 +40,7 @@ struct Opened {
 };
 
 Opened open(std::vector<uint8_t> file, bool fail_safe = false,
-            uint64_t allowance_fixed = kReadAllowanceFixedBytes) {
+            uint64_t allowance_fixed = process_read_allowance()) {
   Opened o;
   o.file = std::make_shared<const std::vector<uint8_t>>(std::move(file));
   o.input.data = *o.file;
@@ -916,12 +916,11 @@ std::vector<std::string> cuts_reported(const Opened& o) {
 }
 
 // Every section of a read takes its bytes, and the buffers its pages are decoded through, from the
-// read's one allowance, here with its fixed part lowered to 65,536 bytes (96 bytes for each byte of
-// the file beside it). With only part of it left, a located section keeps that many of its first
-// bytes; an R2004 section too, and decodes only the pages that start in them (pages that overlap
-// take what they write again as well); an R2007 section ends before the first page whose decoding
-// is not left room for (a literal page of 29,696 bytes takes about three times that: its encoded,
-// its de-interleaved and its decompressed bytes). A file of a few KB whose one page expands to 4 MB
+// read's one allowance, here lowered to 1 MiB, whatever the file's size. With only part of it left, a located
+// section keeps that many of its first bytes; an R2004 section too, and decodes only the pages that start in
+// them (pages that overlap take what they write again as well); an R2007 section ends before the first page
+// whose decoding is not left room for (a literal page of 29,696 bytes takes about three times that: its
+// encoded, its de-interleaved and its decompressed bytes). A file of a few KB whose one page expands to 4 MB
 // gets nothing of it. The cut is a warning note and an "allowance-cut" diagnostic, once: a second
 // section the spent allowance cuts says nothing more.
 TEST(SectionExtraction, SectionsShareTheReadsAllowance) {
@@ -969,8 +968,8 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Opened o = open(c.file, false, 65536);
-    const uint64_t allowance = 96 * c.file.size() + 65536;
+    const uint64_t allowance = uint64_t{1} << 20;
+    Opened o = open(c.file, false, allowance);
     ReadAllowance& read = read_allowance(o.input);
     ASSERT_EQ(read.limit(), allowance);
     if (c.left) {

@@ -101,8 +101,7 @@ TEST(TablePass, ARecordThatTheReadsAllowanceCutsIsNotedAsTheRecordPassNotesIt) {
   };
   const Case cases[] = {
       {nullptr, true, "no bound"},
-      {std::make_shared<ReadAllowance>(read_allowance_limit(section.size())), true,
-       "the allowance of the file"},
+      {std::make_shared<ReadAllowance>(process_read_allowance()), true, "the allowance of a read"},
       {std::make_shared<ReadAllowance>(256 + 16 + 256 + 500 * 16), false, "room for 500 owned handles"},
   };
   for (const Case& c : cases) {

@@ -20,9 +20,7 @@ namespace korvidan::dwg_class {
 // --- Field primitives ----------------------------------------------------------------------------
 
 std::vector<uint8_t> read_byte_vec(ObjectRecordReader& record, std::size_t n) {
-  std::vector<uint8_t> bytes(n);
-  record.data.read_raw_bytes(bytes);
-  return bytes;
+  return record.data.read_byte_run(n);
 }
 
 uint64_t ClassFields::rd_bits() {

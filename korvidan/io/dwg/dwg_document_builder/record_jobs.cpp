@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <type_traits>
+#include <variant>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
@@ -141,6 +143,61 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
   }
 }
 
+// How many items of a block read_item reads before the first whose data do not fit or whose code is
+// unknown: the values a decoded block keeps, counted from the items' sizes alone.
+std::size_t item_count(std::span<const uint8_t> bytes, bool r2007_plus) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  const auto fits = [&](std::size_t n) { return n <= bytes.size() - at; };
+  while (at < bytes.size()) {
+    const uint8_t code = bytes[at++];
+    std::size_t size = 0;
+    switch (code) {
+      case 0:
+        if (r2007_plus) {
+          if (!fits(2)) return count;
+          size = 2 + 2 * (std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8);
+        } else {
+          if (!fits(3)) return count;
+          size = 3 + std::size_t{bytes[at]};
+        }
+        break;
+      case 2:
+        size = 1;
+        break;
+      case 3:
+      case 5:
+      case 40:
+      case 41:
+      case 42:
+        size = 8;
+        break;
+      case 4:
+        if (!fits(1)) return count;
+        size = 1 + std::size_t{bytes[at]};
+        break;
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+        size = 24;
+        break;
+      case 70:
+        size = 2;
+        break;
+      case 71:
+        size = 4;
+        break;
+      default:
+        return count;
+    }
+    if (!fits(size)) return count;
+    at += size;
+    ++count;
+  }
+  return count;
+}
+
 bool is_item_code(uint8_t code) {
   switch (code) {
     case 0:
@@ -163,20 +220,45 @@ bool is_item_code(uint8_t code) {
   }
 }
 
-// What a decoded value holds: the value, and its text or data beside it.
-uint64_t value_bytes(const ExtendedDataValue& value) {
-  uint64_t bytes = kExtendedDataValueBytes;
+// What a decoded value holds beside its place in the list of values: its text or data.
+uint64_t value_heap_bytes(const ExtendedDataValue& value) {
   if (const auto* data = std::get_if<extended_data_index(ExtendedDataKind::BinaryChunk)>(&value)) {
-    bytes += data->size();
-  } else {
-    for (const std::string* text :
-         {std::get_if<extended_data_index(ExtendedDataKind::String)>(&value),
-          std::get_if<extended_data_index(ExtendedDataKind::ControlString)>(&value),
-          std::get_if<extended_data_index(ExtendedDataKind::LayerReference)>(&value)}) {
-      if (text != nullptr) bytes += text->size();
-    }
+    return data->capacity();
   }
-  return bytes;
+  for (const std::string* text :
+       {std::get_if<extended_data_index(ExtendedDataKind::String)>(&value),
+        std::get_if<extended_data_index(ExtendedDataKind::ControlString)>(&value),
+        std::get_if<extended_data_index(ExtendedDataKind::LayerReference)>(&value)}) {
+    if (text != nullptr) return text_heap_bytes(*text);
+  }
+  return 0;
+}
+
+// What a record kept in a box of its own takes there.
+template <class Variant>
+uint64_t boxed_bytes(const Variant& record) {
+  return std::visit(
+      [](const auto& slot) -> uint64_t {
+        using Slot = std::remove_cvref_t<decltype(slot)>;
+        if constexpr (requires { typename Slot::value_type; }) {
+          if constexpr (std::is_same_v<Slot, Box<typename Slot::value_type>>) {
+            return slot ? sizeof(typename Slot::value_type) : 0;
+          }
+        }
+        return 0;
+      },
+      record);
+}
+
+// An entity's box of rarely filled common data.
+uint64_t extras_bytes(const EntityCommon& common) {
+  return common.extras() != nullptr ? sizeof(EntityCommonExtras) : 0;
+}
+
+// What an entity kept for a later record holds, `record_bytes` in place, beyond kRecordKeptBytes.
+uint64_t beyond_record(uint64_t record_bytes, uint64_t boxed) {
+  const uint64_t held = record_bytes + boxed;
+  return held > kRecordKeptBytes ? held - kRecordKeptBytes : 0;
 }
 
 bool is_left_alone(EntityKind kind) {
@@ -184,6 +266,31 @@ bool is_left_alone(EntityKind kind) {
 }
 
 }  // namespace
+
+uint64_t kept_beyond_record(const RecordChunkOutput& output) {
+  uint64_t bytes = 0;
+  for (const SharedEntity& entity : output.entities) {
+    if (entity)
+      bytes += boxed_bytes(static_cast<const EntityVariant&>(*entity)) + extras_bytes(entity->common());
+  }
+  for (const auto& [handle, object] : output.objects)
+    bytes += boxed_bytes(static_cast<const ObjectVariant&>(object));
+  // A polyline waits as a pending record and becomes an entity record of the document.
+  for (const PendingPolyline& polyline : output.pending_polylines) {
+    bytes += beyond_record(kRecordKeptBytes + sizeof(PendingPolyline) - sizeof(Entity),
+                           boxed_bytes(static_cast<const EntityVariant&>(polyline.entity)) +
+                               extras_bytes(polyline.entity.common()));
+  }
+  for (const auto& [owner, vertices] : output.vertices_by_owner) {
+    for (const VertexRecord& vertex : vertices) bytes += beyond_record(sizeof(vertex), 0);
+  }
+  for (const auto& [owner, attributes] : output.attributes_by_owner) {
+    for (const AttributeRecord& attribute : attributes) {
+      bytes += beyond_record(sizeof(AttributeRecord), extras_bytes(attribute.attribute.common));
+    }
+  }
+  return bytes;
+}
 
 std::string failure_cause_suffix(const std::exception_ptr& failure) {
   try {
@@ -260,10 +367,13 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
       continue;
     }
     ObjectRecordReader& record = framed->second;
-    record.ledger = &ledger;
+    record.use_ledger(&ledger);
     try {
       convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type, std::move(record),
               scratch, *context.build, context.build->entity_class_numbers, context.international_lighting);
+      // What the converted record holds beyond the charge taken before it was read is taken now
+      // (the record stays: it is read).
+      (void)ledger.charge(kept_beyond_record(scratch));
       batch.absorb(scratch);
     } catch (...) {
       // Nothing of a record reported as skipped reaches the document; the note keeps the cause.
@@ -331,18 +441,23 @@ std::optional<DecodedExtendedData> decode_extended_data_job(const ExtendedDataCo
   }
   DecodedExtendedData decoded;
   decoded.entry.application_name = name->second;
+  // The entry, its name and its list of values, each value in its place: the list is reserved for
+  // the values its items give, which the bytes of the block bound.
+  const std::size_t count = item_count(block.bytes, context.r2007_plus);
   if (context.ledger != nullptr &&
-      !context.ledger->charge(sizeof(ExtendedDataEntry) + decoded.entry.application_name.size())) {
+      !context.ledger->charge(sizeof(ExtendedDataEntry) + text_heap_bytes(decoded.entry.application_name) +
+                              count * kExtendedDataValueBytes)) {
     decoded.cut = true;
     return decoded;
   }
   BlockCursor cursor{block.bytes, 0};
   std::vector<ExtendedDataValue>& values = decoded.entry.values;
+  values.reserve(count);
   while (cursor.pos < block.bytes.size()) {
     const std::size_t at = cursor.pos;
     const uint8_t code = block.bytes[at];
     if (read_item(cursor, context.r2007_plus, context, values)) {
-      if (context.ledger == nullptr || context.ledger->charge(value_bytes(values.back()))) continue;
+      if (context.ledger == nullptr || context.ledger->charge(value_heap_bytes(values.back()))) continue;
       values.pop_back();
       decoded.cut = true;
       break;

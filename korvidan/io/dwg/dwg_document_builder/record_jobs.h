@@ -32,11 +32,20 @@ using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, Internal
                                  ObjectRecordReader&&, RecordChunkOutput&, const DwgBuildContext&,
                                  const KeyedHashSet<uint16_t>&, bool);
 
-// What keeping one record costs the read's allowance beside its lists: about what a record costs
-// the document (an entity record of the arena with its place in the entity list and the handle
-// index, or an object in the object map), so that a section of many tiny records is held to the
-// allowance as one of few large ones is.
-inline constexpr uint64_t kRecordKeptBytes = 256;
+// What keeping one record costs the read's allowance beside what its lists, texts and runs of bytes
+// hold: what an entity record takes in the document (the record shared from the arena with its
+// count and the arena's pointer, its place in the entity list, its entry in the handle index), which
+// an object in the object map does not exceed. It is taken before the record is read, so that a
+// section of many tiny records is held to the allowance as one of few large ones is; what the
+// converted record holds beyond it is taken once it is converted (kept_beyond_record).
+inline constexpr uint64_t kRecordKeptBytes = sizeof(Entity) + 4 * sizeof(void*) + sizeof(SharedEntity) +
+                                             sizeof(HandleIndex::Entry) + 2 * sizeof(uint32_t);
+
+// What the records that one conversion put in `output` hold as the document keeps them, beyond the
+// kRecordKeptBytes each was charged before it was read: a record kept in a box of its own (the large
+// kinds of entities and objects), an entity's box of rarely filled common data, an entity kept for
+// a later record (a polyline waiting for its vertices, an attribute for its INSERT, a vertex).
+uint64_t kept_beyond_record(const RecordChunkOutput& output);
 
 // Shared read-only by every chunk of a pass.
 struct RecordJobContext {
@@ -50,11 +59,12 @@ struct RecordJobContext {
 };
 
 // Frames and converts each record of the chunk in order, charging the chunk's ledger on the
-// allowance. Where a charge fails the chunk stops: the record being read is kept with the lists it
-// has (or, when the allowance cannot take the record itself, not read), the later records are not
-// read, and the output says where (allowance_cut). A record that cannot be framed gives
-// "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a conversion
-// that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
+// allowance: the record, what it keeps (AllowanceLedger::keep_element) and what its converted
+// record holds beyond kRecordKeptBytes. Where a charge fails the chunk stops: the record being read
+// is kept with the lists it has (or, when the allowance cannot take the record itself, not read),
+// the later records are not read, and the output says where (allowance_cut). A record that cannot
+// be framed gives "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a
+// conversion that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
 // {:#X}, type_code={} (panic recovered)", then ": " and the failure's own text when it has one)
 // and leaves nothing in the output. Either way the job goes on with the next record. A record
 // whose conversion read past the record's end is kept and listed among the damaged records
@@ -98,13 +108,14 @@ struct ExtendedDataContext {
   std::span<const ExtendedDataEntry> present;                    // the entity's entries so far
   bool r2007_plus = false;
   const KeyedHashMap<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
-  // Where each value takes its bytes from (kExtendedDataValueBytes and the bytes of its text or
-  // data): the read's allowance. None: no bound.
+  // Where the entry and its values take their bytes from (the list of values, reserved for the
+  // values the block's items give, and the text or data of each): the read's allowance. None: no
+  // bound.
   AllowanceLedger* ledger = nullptr;
 };
 
-// What a decoded value costs the read beside the bytes of its text or data: a value of a few bytes
-// of its block (a layer reference of nine) may hold a text of any length.
+// What a decoded value takes in the list of values, beside the text or data it holds: a value of a
+// few bytes of its block (a layer reference of nine) may hold a text of any length.
 inline constexpr uint64_t kExtendedDataValueBytes = sizeof(ExtendedDataValue);
 
 // The typed values of one raw block under its application's name. A block that does not parse to

@@ -30,15 +30,12 @@ constexpr std::size_t kChunkRecords = 512;
 constexpr std::size_t kBatchRecordsPerThread = 8192;
 constexpr std::size_t kMaxReservedObjects = 16384;
 
-// Whether the drawing measures lights in international units: a dictionary entry LIGHTINGUNITS
-// whose variable holds "2". Each record is read under a guard; one that cannot be read only takes
-// no part in the decision. What the records hold is taken from the read's allowance; where it runs
-// out the records after are not read.
-bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records,
-                                 ReadAllowance* allowance) {
-  std::vector<object_reader::DictionaryEntry> entries;
-  KeyedHashMap<Handle, std::string> values;
-  AllowanceLedger ledger(allowance);
+// The dictionaries' entries and the dictionary variables' values of `records`, read through
+// `ledger` up to where it runs out. Each record is read under a guard; one that cannot be read only
+// takes no part.
+void read_lighting_records(const ObjectReader& reader, std::span<const PendingRecord> records,
+                           AllowanceLedger& ledger, std::vector<object_reader::DictionaryEntry>& entries,
+                           KeyedHashMap<Handle, std::string>& values) {
   for (const PendingRecord& pending : records) {
     if (pending.internal_type != type_code::kDictionary && pending.internal_type != type_code::kDictionaryVar)
       continue;
@@ -46,7 +43,7 @@ bool read_international_lighting(const ObjectReader& reader, std::span<const Pen
     auto framed = open_object_record(reader, static_cast<int64_t>(pending.offset));
     if (!framed) continue;  // the record pass reports it
     ObjectRecordReader& record = framed->second;
-    record.ledger = &ledger;
+    record.use_ledger(&ledger);
     try {
       const ObjectCommonData common = read_object_common_data(reader, record, pending.internal_type);
       if (pending.internal_type == type_code::kDictionary) {
@@ -60,7 +57,24 @@ bool read_international_lighting(const ObjectReader& reader, std::span<const Pen
       continue;
     }
   }
-  if (values.empty()) return false;
+}
+
+// Whether the drawing measures lights in international units: a dictionary entry LIGHTINGUNITS
+// whose variable holds "2". What the records hold is taken from the read's allowance while they are
+// read; where it runs out the records after are not read. Nothing of them is kept (the record pass
+// reads them again), so what they took is given back once the answer is known, unless they cut the
+// read.
+bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records,
+                                 ReadAllowance* allowance) {
+  const std::optional<ReadAllowance::Mark> start =
+      allowance != nullptr ? std::optional(allowance->mark()) : std::nullopt;
+  std::vector<object_reader::DictionaryEntry> entries;
+  KeyedHashMap<Handle, std::string> values;
+  {
+    AllowanceLedger ledger(allowance);
+    read_lighting_records(reader, records, ledger, entries, values);
+  }
+  if (start && !allowance->cut()) allowance->rewind(*start);
   for (const object_reader::DictionaryEntry& entry : entries) {
     if (!ascii_iequal(entry.name, "LIGHTINGUNITS")) continue;
     const auto value = values.find(entry.handle);

@@ -179,7 +179,7 @@ class TablePass {
         continue;
       }
       ObjectRecordReader& record = framed->second;
-      record.ledger = &ledger;
+      record.use_ledger(&ledger);
       ObjectCommonData common;
       try {
         common = read_object_common_data(s_.input.reader, record, t);

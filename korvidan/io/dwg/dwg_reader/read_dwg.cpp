@@ -72,6 +72,33 @@ std::vector<SabFingerprint> sab_fingerprints(const Document& document) {
   return list;
 }
 
+// Takes what a step keeps beside the sections from the read's allowance (the copies it makes of
+// their bytes or of the file's): false, the read cut there and said so once (for `section`, when
+// the bytes come from one), when the allowance cannot take it.
+bool take_kept(DwgReadInput& input, uint64_t bytes, std::optional<std::string_view> section, uint8_t stage,
+               std::string_view what) {
+  ReadAllowance& allowance = read_allowance(input);
+  if (allowance.take(bytes)) return true;
+  if (allowance.claim_cut_report()) {
+    push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", stage, section,
+                            std::string(what) + " (" + decimal(bytes) + " bytes) is not kept" +
+                                allowance_cut_reason(allowance.limit(), input.data.size()));
+  }
+  return false;
+}
+
+// What the texts of the summary hold.
+uint64_t summary_bytes(const SummaryInfo& info) {
+  uint64_t bytes = info.custom_properties.capacity() * sizeof(SummaryProperty);
+  for (const std::string* text : {&info.title, &info.subject, &info.author, &info.keywords, &info.comments,
+                                  &info.last_saved_by, &info.revision_number, &info.hyperlink_base}) {
+    bytes += text_heap_bytes(*text);
+  }
+  for (const SummaryProperty& property : info.custom_properties)
+    bytes += text_heap_bytes(property.name) + text_heap_bytes(property.value);
+  return bytes;
+}
+
 // An auxiliary section: absent is normal (files before R2013 have no data store), but one the file
 // names and that cannot be extracted is damage like any other.
 std::optional<std::vector<uint8_t>> read_auxiliary_section(DwgReadInput& input,
@@ -96,12 +123,23 @@ void read_data_store(DwgReadInput& input, const DwgContainerState& state, Docume
   for (const SharedEntity& e : document.entities) {
     if (e && is_modeler(e->kind()) && e->common().has_binary_data) wanted.insert(e->common().handle);
   }
+  // The blobs given to the entities are copies of the section's bytes, no more than it holds.
+  const auto take_blobs = [&](uint64_t bytes) {
+    return take_kept(input, bytes, "AcDb:AcDsPrototype_1b", section_stage("AcDb:AcDsPrototype_1b"),
+                     "The SAB data of the data store");
+  };
   uint64_t attached = 0;
   std::vector<DataStoreRecord> records = read_acds_prototype(*section, wanted);
   if (!records.empty()) {
+    uint64_t bytes = 0;
+    for (const DataStoreRecord& record : records) bytes += record.sab_bytes.capacity();
+    if (!take_blobs(bytes)) return;
     attached = attach_acds_records(document, std::move(records));
   } else {
     std::vector<std::vector<uint8_t>> blobs = scan_acis_blobs(*section);
+    uint64_t bytes = 0;
+    for (const std::vector<uint8_t>& blob : blobs) bytes += blob.capacity();
+    if (!blobs.empty() && !take_blobs(bytes)) return;
     if (!blobs.empty()) attached = attach_acds_sab_blobs(document, std::move(blobs));
   }
   if (attached == 0) return;
@@ -129,6 +167,9 @@ void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Doc
     return;
   }
   input.position = address + block;
+  // The picture is a copy of the file's bytes, which the read holds to its allowance as it holds
+  // the copies the records make.
+  if (!take_kept(input, block, std::nullopt, 0, "The preview picture")) return;
   if (std::optional<PreviewImage> image = read_preview(input.data.subspan(address, block), address)) {
     document.preview = std::move(*image);
   }
@@ -198,23 +239,6 @@ ObjectMap read_handles_step(DwgReadInput& input, const DwgContainerState& state,
         "Failed to read handles: " + Error::parse("Handles section holds no object map entries").to_string());
   }
   return map;
-}
-
-// The records of the objects section copy runs of its bytes into what they keep (pictures, previews,
-// proxy and modeler data, extended data): those copies take their bytes from the read's allowance
-// once, for the whole section of `size` bytes, before any record is read. False when the read is
-// cut, by the section itself or by its copies (said once).
-bool take_record_copies(DwgReadInput& input, uint64_t size) {
-  ReadAllowance& allowance = read_allowance(input);
-  if (allowance.cut()) return false;
-  if (allowance.take(size)) return true;
-  if (allowance.claim_cut_report()) {
-    push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", 4, "AcDb:AcDbObjects",
-                            "The records of section 'AcDb:AcDbObjects' (" + decimal(size) +
-                                " bytes) are not read" +
-                                allowance_cut_reason(allowance.limit(), input.data.size()));
-  }
-  return false;
 }
 
 // The object reader over the section and the map, and the build of the document from it.
@@ -369,10 +393,8 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     } else {
       ++counters.sections_extracted;
       clock.lap("objects-section");
-      if (take_record_copies(input, bytes->size())) {
-        build_objects(input, std::move(*bytes), std::move(map), version, encoding, document, counters);
-        clock.restart();  // the build reported its own steps
-      }
+      build_objects(input, std::move(*bytes), std::move(map), version, encoding, document, counters);
+      clock.restart();  // the build reported its own steps
     }
   }
   report(input, 930);
@@ -389,9 +411,13 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                                                    "summary-info-extract-failed", "summary info")) {
     const Result<DwgFormatClass> format_class = from_version(version);
     const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
-    document.summary_info = read_summary_info(*bytes, wide, encoding);
-    // The header section holds no $LASTSAVEDBY: the drawing keeps it among its properties.
-    document.header.lastsavedby = document.summary_info.last_saved_by;
+    SummaryInfo summary = read_summary_info(*bytes, wide, encoding);
+    if (take_kept(input, summary_bytes(summary), "AcDb:SummaryInfo", section_stage("AcDb:SummaryInfo"),
+                  "The summary")) {
+      document.summary_info = std::move(summary);
+      // The header section holds no $LASTSAVEDBY: the drawing keeps it among its properties.
+      document.header.lastsavedby = document.summary_info.last_saved_by;
+    }
   }
   clock.lap("preview-and-summary");
 

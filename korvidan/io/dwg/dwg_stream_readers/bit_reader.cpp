@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/byte_cursor.h"
 #include "korvidan/support/text_escapes.h"
 
@@ -224,8 +225,8 @@ EntityColor BitReader::read_cmc_color() {
   if (version_ < DwgVersion::AC1018) return EntityColor::from_aci(index);
   const auto value = static_cast<uint32_t>(read_bit_long());
   const uint8_t flags = read_raw_char();
-  if ((flags & 1) != 0) (void)read_variable_text();  // colour name
-  if ((flags & 2) != 0) (void)read_variable_text();  // book name
+  if ((flags & 1) != 0) (void)read_text_uncharged();  // colour name, not kept
+  if ((flags & 2) != 0) (void)read_text_uncharged();  // book name, not kept
   return color_of_value(value);
 }
 
@@ -335,6 +336,24 @@ std::string BitReader::read_text_in_line() {
 }
 
 std::string BitReader::read_variable_text() {
+  std::string text = read_text_uncharged();
+  // A text the read's allowance cannot hold is not kept; the stream stands after it all the same.
+  if (ledger_ != nullptr && !ledger_->keep_element(text_heap_bytes(text))) return {};
+  return text;
+}
+
+std::vector<uint8_t> BitReader::read_byte_run(std::size_t n) {
+  // A run is kept as one list of exactly its bytes, which the document takes over whole.
+  if (ledger_ != nullptr && !ledger_->charge(n)) {
+    skip_bits(8 * static_cast<uint64_t>(n));
+    return {};
+  }
+  std::vector<uint8_t> bytes(n);
+  read_raw_bytes(bytes);
+  return bytes;
+}
+
+std::string BitReader::read_text_uncharged() {
   if (no_string_data_) return {};
   if (version_ < DwgVersion::AC1021 || string_pos_ < 0) return read_text_in_line();
   // Texts of R2007+ records walk the string stream while the reader's own position stays.

@@ -21,6 +21,8 @@
 
 namespace korvidan {
 
+class AllowanceLedger;
+
 // An immutable byte buffer shared by the streams of one record (reference count is atomic).
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -136,7 +138,19 @@ class BitReader {
   EntityColor read_cmc_color();
   // ENC (R2000+ entity colours): flags with an index, an optional true colour and transparency.
   EncodedEntityColor read_entity_color();
+  // A text: in line, or from the R2007+ string stream. With a ledger the text takes what it holds
+  // from it (AllowanceLedger::keep_element); a text it cannot take is read and not kept (empty).
   std::string read_variable_text();
+  // `n` bytes as read_raw_bytes reads them, in a list of their own, which takes its bytes from the
+  // ledger when the reader has one (once: the document takes the list over whole): a run it cannot
+  // take is stepped over, and none is kept (empty). `n` must be no more than the bytes the stream can
+  // back, as for any list sized from the file.
+  std::vector<uint8_t> read_byte_run(std::size_t n);
+
+  // The ledger that the texts and byte runs this reader keeps are charged to (a record's, on the
+  // read's allowance); none: they are not charged. Copies of the reader share it.
+  void set_ledger(AllowanceLedger* ledger) { ledger_ = ledger; }
+  AllowanceLedger* ledger() const { return ledger_; }
 
   // Reads destination.size() bytes at the current bit offset. Only bytes wholly inside the data
   // are written (all of the destination is zeroed when the position is at the end); the position
@@ -160,6 +174,7 @@ class BitReader {
     return 0;
   }
   std::string read_text_in_line();
+  std::string read_text_uncharged();
   void set_no_string_data(int64_t flag);
 
   SharedBytes owner_;
@@ -171,6 +186,7 @@ class BitReader {
   int64_t string_end_ = -1;
   bool overrun_ = false;
   bool no_string_data_ = false;  // located, and the record has none: every text is empty
+  AllowanceLedger* ledger_ = nullptr;
   TextEncoding encoding_;
   DwgVersion version_ = DwgVersion::AC1012;
   DwgFormatClass format_class_ = DwgFormatClass::R13R14;

@@ -327,7 +327,7 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
 }
 
 // An entry of class 256 takes two bits of the record and a hundred bytes or more of memory. A list
-// of 8,000 of them is a well-formed list and is kept whole by the allowance of its file; read with
+// of 8,000 of them is a well-formed list and is kept whole by the allowance of a read; read with
 // room left for 100 entries, the first entry the allowance cannot pay for ends the record's read:
 // neither the entries after it nor the list's flag nor what follows the list is read.
 TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
@@ -349,8 +349,7 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
     const char* why;
   };
   const Case cases[] = {
-      {korvidan::read_allowance_limit(w.data().bytes().size()), kEntries, true,
-       "the allowance of the record's file"},
+      {korvidan::process_read_allowance(), kEntries, true, "the allowance of a read"},
       {100 * korvidan::kListElementCopies * entry_bytes, 100, false,
        "room for 100 entries, each kept in the record and in the document"},
   };

@@ -249,7 +249,7 @@ TEST(TableContentReader, AWellFormedListOfSmallItemsIsKeptWhole) {
   d.write_bit_long(kItems);  // its custom items: flags, data type, value and unit type, all 0
   for (int i = 0; i < 4 * kItems; ++i) d.write_bit_long(0);
   auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
-  korvidan::ReadAllowance allowance(korvidan::read_allowance_limit(f.record.data.size_in_bits() / 8));
+  korvidan::ReadAllowance allowance(korvidan::process_read_allowance());
   korvidan::AllowanceLedger ledger(&allowance);
   f.record.ledger = &ledger;
   const korvidan::TableContent t = reader::read_table_content(f.record, DwgFormatClass::R2010Plus);

@@ -49,7 +49,11 @@ BinaryChunks pack_bits(BitReader& stream, uint64_t end_bit) {
   for (uint64_t i = 0; i < bits; ++i) {
     if (stream.read_bit()) bytes[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
   }
-  return split_binary_chunks(bytes, static_cast<uint32_t>(bits), true);
+  BinaryChunks chunks = split_binary_chunks(bytes, static_cast<uint32_t>(bits), true);
+  // The chunks are a copy of the record's bits, held to the read's allowance as its lists are.
+  if (stream.ledger() != nullptr && !stream.ledger()->keep_element(binary_chunks_heap_bytes(chunks)))
+    return {};
+  return chunks;
 }
 
 // The traces that three classes leave in the batch beside their objects.
@@ -175,7 +179,7 @@ ExtendedObject make_misc_class_object(RecordConversion& c, const ObjectCommonDat
   object.owner = data.owner;
   object.reactors = data.reactors;
   object.xdictionary = data.xdictionary;
-  object.record.emplace(std::move(record));
+  object.record = c.kept_box(std::move(record));
   return object;
 }
 
@@ -194,7 +198,7 @@ AssociativeObject make_assoc_class_object(RecordConversion& c, const ObjectCommo
           .value_or(std::string());
   dwg.version = c.version();
   dwg.record = std::move(record);
-  object.dwg = Box<dwg_class::DwgAssocObject>(std::move(dwg));
+  object.dwg = c.kept_box(std::move(dwg));
   return object;
 }
 
@@ -261,7 +265,9 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
   BitReader& handles = c.record.handle_stream();
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = handles.read_handle_reference(c.handle);
-    proxy.references.push_back({reference.value, reference_kind(reference.code)});
+    if (!c.record.keep_in(proxy.references,
+                          ProxyObjectReference{reference.value, reference_kind(reference.code)}))
+      break;
   }
 
   if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy.data)) {
@@ -303,20 +309,20 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     object.owner = data.owner;
     object.reactors = data.reactors;
     object.xdictionary = data.xdictionary;
-    object.record = Box<dwg_class::IndexTableObjectData>(std::move(*index));
+    object.record = c.kept_box(std::move(*index));
     return Object(std::move(object));
   }
   if (std::optional<dwg_class::DynamicBlockObjectData> dynamic =
           dwg_class::read_dynamic_block_object(c.record, upper)) {
     DynamicBlockObject object = make_dynamic_block_class_object(c, data, upper);
-    object.dynamic_block = Box<dwg_class::DynamicBlockObjectData>(std::move(*dynamic));
+    object.dynamic_block = c.kept_box(std::move(*dynamic));
     return Object(std::move(object));
   }
   if (from_version(version).has_value()) {
     if (std::optional<dwg_class::SolidHistoryData> history =
             dwg_class::read_solid_history_object(c.record, upper, format_class, version)) {
       DynamicBlockObject object = make_dynamic_block_class_object(c, data, upper);
-      object.solid_history = Box<dwg_class::SolidHistoryData>(std::move(*history));
+      object.solid_history = c.kept_box(std::move(*history));
       return Object(std::move(object));
     }
   }
@@ -331,7 +337,7 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     object.owner = data.owner;
     object.reactors = data.reactors;
     object.xdictionary = data.xdictionary;
-    object.linestyle = Box<dwg_class::LinestyleObjectData>(std::move(*linestyle));
+    object.linestyle = c.kept_box(std::move(*linestyle));
     return Object(std::move(object));
   }
   if (listed(kRawPayloadObjectNames, upper)) {

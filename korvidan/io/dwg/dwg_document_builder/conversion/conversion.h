@@ -44,6 +44,14 @@ struct RecordConversion {
   // class; empty when the class list has none.
   Name shared_dxf_name() const;
   Name upper_dxf_name() const;
+
+  // `value` in a box of its own, a copy the conversion makes: its bytes are taken from the read's
+  // allowance (the record's ledger), as what the record keeps is.
+  template <class T>
+  Box<T> kept_box(T value) {
+    if (record.ledger != nullptr) (void)record.ledger->charge(sizeof(T));
+    return Box<T>(std::move(value));
+  }
 };
 
 // The entity path, after the split: common data, EntityCommon, the arm of the code or the

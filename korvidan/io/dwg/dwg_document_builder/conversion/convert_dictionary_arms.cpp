@@ -45,8 +45,18 @@ Object convert_xrecord(RecordConversion& c, const ObjectCommonData& common) {
   xrecord.cloning =
       data.cloning_flag >= 0 && data.cloning_flag <= 5 ? static_cast<uint8_t>(data.cloning_flag) : 0;
   xrecord.entries.reserve(data.items.size());
+  // The binary groups appended are a copy of their own, held to the read's allowance as the items
+  // are.
+  std::size_t binary_bytes = 0;
+  for (const rd::XRecordItem& item : data.items) {
+    if (const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value)) binary_bytes += binary->size();
+  }
+  const bool keep_binary =
+      binary_bytes == 0 || c.record.ledger == nullptr || c.record.ledger->charge(binary_bytes);
+  if (keep_binary) xrecord.binary_data.reserve(binary_bytes);
   for (rd::XRecordItem& item : data.items) {
-    if (const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value)) {
+    const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value);
+    if (binary != nullptr && keep_binary) {
       xrecord.binary_data.insert(xrecord.binary_data.end(), binary->begin(), binary->end());
     }
     xrecord.entries.push_back(XRecordEntry{std::move(item.value), item.code});

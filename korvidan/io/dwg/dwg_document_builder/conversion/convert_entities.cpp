@@ -81,8 +81,12 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
   const std::string_view dxf = c.dxf_name().empty() ? program : c.dxf_name();
   if (listed(kRawPayloadEntityClasses, program)) {
     ExtendedEntity entity = extended(std::move(common), ExtendedEntityKind::RawPayload);
-    entity.data =
-        RawPayloadData{std::string(dxf), std::string(program), read_dwg_raw_payload(c.record, c.handle)};
+    RawPayloadData data{std::string(dxf), std::string(program), read_dwg_raw_payload(c.record, c.handle)};
+    // The entity's copies of its class's names are held to the read's allowance as its texts are.
+    if (c.record.ledger != nullptr) {
+      (void)c.record.ledger->charge(text_heap_bytes(data.dxf_name) + text_heap_bytes(data.class_name));
+    }
+    entity.data = std::move(data);
     push_entity(c, Entity(std::move(entity)));
     return;
   }
@@ -100,7 +104,7 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
     if (record) {
       ExtendedEntity entity =
           extended(std::move(common), ExtendedEntityKind::BlockAngularConstraintParameterEntity);
-      entity.data = Box<dwg_class::DynamicBlockObjectData>(std::move(*record));
+      entity.data = c.kept_box(std::move(*record));
       push_entity(c, Entity(std::move(entity)));
     }
     return;

@@ -74,7 +74,11 @@ void convert_modeler_entity(RecordConversion& c, const EntityCommonData& data, E
   Solid3D solid;
   solid.common = std::move(common);
   fill_modeler(solid, modeler);
-  if (c.version() >= DwgVersion::AC1027) solid.guid = modeler_guid(modeler.tail);
+  if (c.version() >= DwgVersion::AC1027) {
+    solid.guid = modeler_guid(modeler.tail);
+    // The text is the conversion's own, held to the read's allowance as the record's texts are.
+    if (c.record.ledger != nullptr) (void)c.record.ledger->charge(text_heap_bytes(solid.guid));
+  }
   // Newer solids, and bodies without data-store bytes, name their history object; regions do not.
   const bool history =
       format_class >= DwgFormatClass::R2007 &&

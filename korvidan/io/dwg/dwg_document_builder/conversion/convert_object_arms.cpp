@@ -178,7 +178,7 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       Field field;
       field.handle = c.handle;
       field.owner = data.owner;
-      field.dwg_record = Box<dwg_class::FieldData>(dwg_class::read_field(c.record, c.format_class()));
+      field.dwg_record = c.kept_box(dwg_class::read_field(c.record, c.format_class()));
       c.out.fields.insert_or_assign(c.handle, FieldIndexEntry{c.handle, field.dwg_record->child_fields});
       return ObjectArmResult{std::move(field)};
     }
@@ -186,7 +186,7 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       FieldList list;
       list.handle = c.handle;
       list.owner = data.owner;
-      list.dwg_record = Box<dwg_class::FieldListData>(dwg_class::read_field_list(c.record));
+      list.dwg_record = c.kept_box(dwg_class::read_field_list(c.record));
       return ObjectArmResult{std::move(list)};
     }
     case type_code::kMLeaderStyle:
@@ -195,14 +195,14 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       GeoData geo;
       geo.handle = c.handle;
       geo.owner = data.owner;
-      geo.data.emplace(object_reader::read_geodata(c.record));
+      geo.data = c.kept_box(object_reader::read_geodata(c.record));
       return ObjectArmResult{Object(std::move(geo))};
     }
     case type_code::kBlockVisibilityParameter: {  // also listed in the table of visibility parameters
       BlockVisibilityParameter parameter;
       parameter.handle = c.handle;
       parameter.owner = data.owner;
-      parameter.data.emplace(object_reader::read_block_visibility_parameter(c.record));
+      parameter.data = c.kept_box(object_reader::read_block_visibility_parameter(c.record));
       c.out.visibility_parameters.insert_or_assign(c.handle, parameter);
       return ObjectArmResult{Object(std::move(parameter))};
     }

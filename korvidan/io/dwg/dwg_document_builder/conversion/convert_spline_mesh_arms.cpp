@@ -84,7 +84,17 @@ bool convert_spline_mesh_arm(RecordConversion& c, EntityCommon& common) {
       mesh.blend_crease = data.blend_crease;
       mesh.subdivision_level = data.subdivision_level;
       mesh.vertices = std::move(data.vertices);
-      // Indices widen to 64 bits with their sign, as the document keeps them (-1 stays all ones).
+      // Indices widen to 64 bits with their sign, as the document keeps them (-1 stays all ones): the
+      // document's copy of each takes the widening beside what the record's took.
+      uint64_t indices = 0;
+      for (const std::vector<int32_t>& face : data.faces) indices += face.size();
+      const uint64_t widening = indices * (sizeof(MeshFace::value_type) - sizeof(int32_t)) +
+                                data.faces.size() * (sizeof(MeshFace) - sizeof(std::vector<int32_t>)) +
+                                data.edges.size() * (sizeof(MeshEdge) - sizeof(data.edges[0]));
+      if (c.record.ledger != nullptr && !c.record.ledger->charge(widening)) {
+        data.faces.clear();
+        data.edges.clear();
+      }
       mesh.faces.reserve(data.faces.size());
       for (const std::vector<int32_t>& face : data.faces) {
         MeshFace& widened = mesh.faces.emplace_back();

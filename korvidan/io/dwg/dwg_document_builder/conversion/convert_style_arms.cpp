@@ -101,7 +101,7 @@ std::optional<ObjectArmResult> convert_style_arm(RecordConversion& c, const Obje
       material.reactors = data.reactors;
       material.xdictionary = data.xdictionary;
       bool deeper = false;
-      material.definition.emplace(rd::read_material(c.record, c.format_class(), &deeper));
+      material.definition = c.kept_box(rd::read_material(c.record, c.format_class(), &deeper));
       if (deeper) c.out.misread.push_back(material_texture_depth_note(c.handle));
       return ObjectArmResult{Object(std::move(material))};
     }

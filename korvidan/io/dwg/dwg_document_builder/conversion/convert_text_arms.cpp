@@ -62,7 +62,7 @@ MText mtext_from_record(RecordConversion& c, rd::MTextData data) {
 }
 
 Box<MText> boxed_mtext_from_record(RecordConversion& c, rd::MTextData data) {
-  return Box<MText>(mtext_from_record(c, std::move(data)));
+  return c.kept_box(mtext_from_record(c, std::move(data)));
 }
 
 bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, EntityCommon& common) {

@@ -29,6 +29,8 @@ uint32_t bounded_data_count(const ObjectRecordReader& record, int64_t count, uin
 
 std::vector<uint8_t> copy_record_bytes(const ObjectRecordReader& record) {
   const std::span<const uint8_t> bytes = record.data.bytes();
+  // The copy is held to the read's allowance, as the record's own runs of bytes are.
+  if (record.ledger != nullptr && !record.ledger->charge(bytes.size())) return {};
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -93,15 +93,21 @@ ObjectHeader read_handle_and_eed(const ObjectReader& reader, ObjectRecordReader&
     const int16_t n = data.read_bit_short();
     if (n <= 0) break;
     // A block of a few bytes takes far more of memory: the blocks kept are held to the read's
-    // allowance (their bytes are copies of the record's, which the read holds already), each paid
-    // for before it is read; a block the allowance cannot keep ends the record's read there.
+    // allowance, each paid for before it is read; a block the allowance cannot keep ends the
+    // record's read there.
     if (!record.keep_list_element(sizeof(ExtendedDataBlock))) break;
     ExtendedDataBlock block;
     block.application_handle = data.read_handle_reference(0).value;
     // Bytes past the record would all read as 0: a block holds no more than the record has left.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
-    block.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available)));
-    for (uint8_t& byte : block.bytes) byte = data.read_raw_char();
+    const auto size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available));
+    // The block's bytes are a copy the document keeps: charged as they are copied, and a run the
+    // allowance cannot take ends the record's read there too.
+    block.bytes = data.read_byte_run(size);
+    if (block.bytes.size() != size) {
+      record.end_at_cut();
+      break;
+    }
     header.extended_data.push_back(std::move(block));
   }
   return header;
@@ -138,8 +144,7 @@ EntityCommonData read_entity_common_data(const ObjectReader& reader, ObjectRecor
     // Bytes past the record would all read as 0: the copy stops at the record's end, and the rest
     // counts as read past it.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(size, available)));
-    for (uint8_t& byte : bytes) byte = data.read_raw_char();
+    std::vector<uint8_t> bytes = data.read_byte_run(static_cast<std::size_t>(std::min(size, available)));
     if (size > available) data.skip_bits(std::numeric_limits<uint64_t>::max());
     out.graphic_data = std::move(bytes);
   }

@@ -24,9 +24,9 @@
 namespace korvidan {
 
 // What an element a record reader keeps costs the read, in copies of its bytes: the reader's record
-// holds it, and the document keeps it again when the record is converted (a polyline's vertices
-// are copied into the entity), both at once while the record is converted.
-inline constexpr uint64_t kListElementCopies = 2;
+// holds it and the document keeps it again (a polyline's vertices are copied into the entity), or
+// the document takes over a list that holds room beyond its elements (AllowanceLedger::keep_element).
+inline constexpr uint64_t kListElementCopies = kKeptElementCopies;
 
 // The object reader of one read: the decompressed objects section, the handle map into it, the
 // drawing's code page and version. Created once and then only read, by every record job at once.
@@ -78,16 +78,26 @@ struct ObjectRecordReader {
   // The streams (kRecordDataStream, ...) of which a list claimed more entries than they hold.
   uint8_t lists_past_end = 0;
 
+  // Sets the ledger of the record's lists and of its streams, whose texts and runs of bytes take
+  // their bytes from it too (BitReader::set_ledger).
+  void use_ledger(AllowanceLedger* record_ledger) {
+    ledger = record_ledger;
+    data.set_ledger(record_ledger);
+    if (text) text->set_ledger(record_ledger);
+    if (handles) handles->set_ledger(record_ledger);
+  }
+
   // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times
-  // its bytes): false, taking nothing, once the read's allowance cannot take them. A failed take
-  // ends the record's read there (end_at_cut): the read is cut, nothing read after the cut would
-  // be kept, so every list and every field after it reads nothing.
+  // its bytes, AllowanceLedger::keep_element): false, taking nothing, once the read's allowance
+  // cannot take them. A failed take ends the record's read there (end_at_cut): the read is cut,
+  // nothing read after the cut would be kept, so every list and every field after it reads nothing.
   bool keep_list_element(uint64_t bytes) {
     if (ledger == nullptr) return true;
-    if (!cut_at && ledger->charge(kListElementCopies * bytes)) return true;
+    if (!cut_at && ledger->keep_element(bytes)) return true;
     end_at_cut();
     return false;
   }
+
   // Whether an element was dropped for want of allowance (by this record, or by one read before it
   // on the same ledger).
   bool lists_cut() const { return ledger != nullptr && ledger->cut(); }
@@ -130,7 +140,13 @@ struct ObjectRecordReader {
   BitReader& text_stream() { return text ? *text : data; }
   // A handle reference relative to the record's own handle.
   HandleReference read_handle() { return handle_stream().read_handle_reference(own_handle); }
-  std::string read_text() { return text_stream().read_variable_text(); }
+  // A text, charged to the ledger as it is kept (BitReader::read_variable_text): one the allowance
+  // cannot take ends the record's read, as a list element would.
+  std::string read_text() {
+    std::string value = text_stream().read_variable_text();
+    if (ledger != nullptr && ledger->cut() && !cut_at) end_at_cut();
+    return value;
+  }
 
   // The streams that were read past the end of the record's bytes, or of which a list claimed
   // more entries than they hold (list_past_end), in the order data, text, handle ("data", "text",

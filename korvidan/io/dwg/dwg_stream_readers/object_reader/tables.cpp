@@ -381,8 +381,7 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
     out.description = read_text(record);
     out.preview_size = read_count(record);
     // The preview is no longer than the bytes the data still holds.
-    out.preview.resize(reserve_bound(out.preview_size, record, 8));
-    d.read_raw_bytes(out.preview);
+    out.preview = d.read_byte_run(reserve_bound(out.preview_size, record, 8));
   }
   if (at_least(format_class, DwgFormatClass::R2007)) {
     out.r2007_part_read = true;

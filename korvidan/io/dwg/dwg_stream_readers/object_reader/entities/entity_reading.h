@@ -44,6 +44,9 @@ std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t mi
     }
     out.push_back(std::move(element));
   }
+  // A list that ended short of what was reserved for it holds no more than it keeps, which is what
+  // the allowance was charged.
+  if (out.capacity() > out.size()) out.shrink_to_fit();
   return out;
 }
 

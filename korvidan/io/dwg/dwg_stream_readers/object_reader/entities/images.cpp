@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
+#include "korvidan/io/dwg/read_input.h"
+#include "korvidan/support/saturating.h"
 
 namespace korvidan::object_reader {
 
@@ -51,9 +53,17 @@ namespace {
 // `length` bytes from the data stream's bit position, no more than the whole bytes it still holds
 // (the rest would read as zeros).
 std::vector<uint8_t> read_payload(BitReader& data, uint64_t length) {
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(length, data.bits_remaining() / 8)));
-  data.read_raw_bytes(bytes);
-  return bytes;
+  return data.read_byte_run(static_cast<std::size_t>(std::min(length, data.bits_remaining() / 8)));
+}
+
+// Whether the read's allowance takes the parse of a payload of `bytes` bytes: a copy of its own
+// of every byte, made beside the run it is read from, and what decompressing its streams made
+// (`cost`). A parse it cannot take is not kept, and ends the record's read there.
+bool keep_parse(ObjectRecordReader& record, uint64_t bytes, const CompoundReadCost& cost) {
+  if (record.ledger == nullptr || record.ledger->charge(saturating_add(bytes, cost.bytes_decoded)))
+    return true;
+  record.end_at_cut();
+  return false;
 }
 
 }  // namespace
@@ -67,7 +77,9 @@ Ole2FrameEntityData read_ole2frame(ObjectRecordReader& record, DwgFormatClass fo
   const int32_t length = data.read_bit_long();
   const std::vector<uint8_t> bytes = read_payload(data, length < 1 ? 0 : static_cast<uint64_t>(length));
   if (r2000) out.trailing_byte = data.read_raw_char();
-  out.payload = Ole2FrameData::parse(bytes);
+  CompoundReadCost cost;
+  Ole2FrameData payload = Ole2FrameData::parse(bytes, cost);
+  if (keep_parse(record, bytes.size(), cost)) out.payload = std::move(payload);
   return out;
 }
 
@@ -77,7 +89,9 @@ OleFrameData read_ole_frame(ObjectRecordReader& record, DwgFormatClass format_cl
   out.version = static_cast<uint16_t>(data.read_bit_short());
   if (format_class >= DwgFormatClass::R2000) out.mode = static_cast<uint16_t>(data.read_bit_short());
   const std::vector<uint8_t> bytes = read_payload(data, clamp_count(data.read_bit_long()));
-  out.compound_file = CompoundFile::parse(bytes);
+  CompoundReadCost cost;
+  CompoundFile file = CompoundFile::parse(bytes, cost);
+  if (keep_parse(record, bytes.size(), cost)) out.compound_file = std::move(file);
   return out;
 }
 

@@ -29,9 +29,7 @@ int64_t modeler_data_end(const ObjectRecordReader& record) {
 }
 
 std::vector<uint8_t> read_modeler_bytes(BitReader& data, uint64_t count) {
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(count, modeler_bytes_left(data))));
-  data.read_raw_bytes(bytes);
-  return bytes;
+  return data.read_byte_run(static_cast<std::size_t>(std::min(count, modeler_bytes_left(data))));
 }
 
 // SAT bytes as stored map back by b -> 159 - b for every byte from 33 up; the text is then cut at
@@ -41,6 +39,14 @@ std::string sat_text_of(std::vector<uint8_t>& bytes) {
     if (b >= 33) b = static_cast<uint8_t>(159 - b);
   }
   return normalize_sat_text(utf8_lossy(bytes));
+}
+
+// The SAT text of `bytes` when the read's allowance can hold it (the ledger of the stream the blocks
+// came from), as the stream's own texts are held; otherwise none is kept.
+std::string kept_sat_text(const BitReader& data, std::vector<uint8_t>& bytes) {
+  std::string text = sat_text_of(bytes);
+  if (data.ledger() != nullptr && !data.ledger()->keep_element(text_heap_bytes(text))) return {};
+  return text;
 }
 
 // The SAT blocks of the first ACIS part: BL sizes, each followed by its bytes, up to a size below
@@ -77,7 +83,7 @@ bool read_first_acis(ObjectRecordReader& record, DwgFormatClass format_class, Mo
   out.format_version = static_cast<uint16_t>(data.read_bit_short());
   if (out.format_version == 1) {
     std::vector<uint8_t> bytes = read_sat_blocks(data);
-    out.acis.sat_text = sat_text_of(bytes);
+    out.acis.sat_text = kept_sat_text(data, bytes);
     return true;
   }
   const uint64_t p = data.bit_position();
@@ -139,7 +145,7 @@ void read_second_acis(ObjectRecordReader& record, ModelerGeometryData& out) {
     }
     if (ended && !all.empty()) {
       AcisData second;
-      second.sat_text = sat_text_of(all);
+      second.sat_text = kept_sat_text(data, all);
       second.format_version = 1;
       second.is_binary = false;
       out.second_acis = std::move(second);

@@ -40,6 +40,12 @@ std::vector<uint8_t> copy_proxy_bits(BitReader& stream, uint64_t end_bit, uint32
   return bytes;
 }
 
+// A copy of a record's bytes in chunks, kept when the read's allowance can hold its chunks and their
+// bytes (the record's ledger); otherwise none is kept.
+void keep_chunks(ObjectRecordReader& record, BinaryChunks& chunks) {
+  if (record.ledger != nullptr && !record.ledger->keep_element(binary_chunks_heap_bytes(chunks))) chunks = {};
+}
+
 uint8_t proxy_reference_kind(uint8_t code) {
   return code >= 2 && code <= 5 ? static_cast<uint8_t>(code - 1) : 0;
 }
@@ -137,13 +143,16 @@ ProxyEntityResult read_proxy_entity(ObjectRecordReader& record, DwgFormatClass f
   }
 
   proxy.data = split_binary_chunks(data_bytes, data_bits, true);
+  keep_chunks(record, proxy.data);
   if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy.data)) {
     return RegisteredEntityData{std::move(*payload), std::move(handles)};
   }
   const uint64_t graphics_bits =
       std::min<uint64_t>(8 * static_cast<uint64_t>(graphics.size()), std::numeric_limits<uint32_t>::max());
   proxy.graphics = split_binary_chunks(graphics, static_cast<uint32_t>(graphics_bits), false);
+  keep_chunks(record, proxy.graphics);
   proxy.strings = split_binary_chunks(string_bytes, string_bits, true);
+  keep_chunks(record, proxy.strings);
   proxy.handles = std::move(handles);
   return proxy;
 }

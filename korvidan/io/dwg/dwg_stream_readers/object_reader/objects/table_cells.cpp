@@ -62,7 +62,9 @@ EntityColor read_cmc_color_with_names(ObjectRecordReader& record) {
   return table_color_of_value(value);
 }
 
-std::string read_cell_value_data(ObjectRecordReader& record, DwgFormatClass format_class) {
+namespace {
+
+std::string decode_cell_value_data(ObjectRecordReader& record, DwgFormatClass format_class) {
   std::vector<uint8_t> bytes(read_backed_byte_count(record));
   record.data.read_raw_bytes(bytes);
   std::span<const uint8_t> text(bytes);
@@ -72,6 +74,15 @@ std::string read_cell_value_data(ObjectRecordReader& record, DwgFormatClass form
   }
   text = text.first(text.size() < 2 ? 0 : text.size() - 2);
   return utf16le_to_utf8(text);
+}
+
+}  // namespace
+
+// The text is kept when the read's allowance can hold it, as the record's own texts are.
+std::string read_cell_value_data(ObjectRecordReader& record, DwgFormatClass format_class) {
+  std::string text = decode_cell_value_data(record, format_class);
+  if (record.ledger != nullptr && !record.ledger->keep_element(text_heap_bytes(text))) return {};
+  return text;
 }
 
 CellValue read_cell_value(ObjectRecordReader& record, DwgFormatClass format_class, bool general_type) {
@@ -100,9 +111,8 @@ CellValue read_cell_value(ObjectRecordReader& record, DwgFormatClass format_clas
         const int32_t size = data.read_bit_long();
         out.data_size = static_cast<uint32_t>(size);
         if (size >= 1) {
-          out.bytes.resize(static_cast<std::size_t>(
+          out.bytes = data.read_byte_run(static_cast<std::size_t>(
               std::min<uint64_t>(static_cast<uint64_t>(size), data.bits_remaining() / 8)));
-          data.read_raw_bytes(out.bytes);
         }
         break;
       }
@@ -166,6 +176,8 @@ CellStyleData read_cell_style(ObjectRecordReader& record) {
     const int32_t stored = data.read_bit_long();
     const uint32_t count = stored < 1 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(stored), 6);
     out.borders.reserve(count);
+    // The borders are no more than the format gives: the style keeps them, charged as one list.
+    (void)record.keep_list_element(out.borders.capacity() * sizeof(CellStyleBorder));
     for (uint32_t i = 0; i < count; ++i) {
       CellStyleBorder border;
       border.edge_flags = static_cast<uint32_t>(data.read_bit_long());

@@ -56,6 +56,8 @@ void read_fixed_visual_style(ObjectRecordReader& record, VisualStyleData& out) {
   using K = StyleValue;
   const auto add = [&](K kind) { out.properties.push_back(read_style_value(record, kind)); };
   out.properties.reserve(24);
+  // The properties are as many as the format gives: the record keeps them, charged as one list.
+  (void)record.keep_list_element(out.properties.capacity() * sizeof(VisualStyleProperty));
   out.summary[0] = low_16(data.read_bit_long());
   out.summary[1] = low_16(data.read_bit_long());
   out.summary[2] = low_16(data.read_bit_long());
@@ -139,6 +141,8 @@ void read_flagged_visual_style(ObjectRecordReader& record, DwgVersion version, V
   out.flag = data.read_bit();
   const bool extended = version >= DwgVersion::AC1027;
   out.properties.reserve(std::size(kR2010Properties) + (extended ? std::size(kR2013Properties) : 0));
+  // The properties are as many as the format gives: the record keeps them, charged as one list.
+  (void)record.keep_list_element(out.properties.capacity() * sizeof(VisualStyleProperty));
   const auto add = [&](StyleValue kind) {
     VisualStyleProperty property = read_style_value(record, kind);
     property.flags = static_cast<uint16_t>(data.read_bit_short());

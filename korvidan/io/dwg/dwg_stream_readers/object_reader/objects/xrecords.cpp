@@ -155,6 +155,13 @@ XRecordHandleKind handle_kind_of_group(int16_t code) {
   return XRecordHandleKind::SoftPointer;
 }
 
+// What an item's value holds beside the item: its text or its bytes.
+uint64_t value_heap_bytes(const XRecordValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return text_heap_bytes(*text);
+  if (const auto* data = std::get_if<std::vector<uint8_t>>(&value)) return data->capacity();
+  return 0;
+}
+
 }  // namespace
 
 std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, DwgVersion version,
@@ -171,7 +178,8 @@ std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, Dwg
     if (!value) return items;
     if (record == nullptr) {
       items.push_back(XRecordItem{code, std::move(*value)});
-    } else if (!record->keep_in(items, XRecordItem{code, std::move(*value)})) {
+    } else if (!record->keep_list_element(value_heap_bytes(*value)) ||
+               !record->keep_in(items, XRecordItem{code, std::move(*value)})) {
       return items;
     }
   }

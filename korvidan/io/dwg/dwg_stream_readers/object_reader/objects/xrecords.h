@@ -39,9 +39,9 @@ struct XRecordData {
 
 // The items of a byte area; `complete` tells whether the parse ended exactly at its end. Texts are
 // UTF-16 from R2007, else a length, a code page byte and the bytes. Given the record, the items
-// kept are held to the read's allowance (ObjectRecordReader::keep_list_element): an item takes a few
-// bytes of the area and tens of memory, and the parse ends, incomplete, at the first the allowance
-// cannot take.
+// kept are held to the read's allowance (ObjectRecordReader::keep_list_element), each with its text
+// or its bytes: an item takes a few bytes of the area and tens of memory, and the parse ends,
+// incomplete, at the first the allowance cannot take.
 std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, DwgVersion version,
                                              bool& complete, ObjectRecordReader* record = nullptr);
 
