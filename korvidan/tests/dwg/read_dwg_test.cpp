@@ -551,6 +551,37 @@ TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
   }
 }
 
+// A preview picture is taken at whatever size its 32-bit field gives, once the file holds its block:
+// a PNG of 64 MiB and one byte after the sections of an R2000 file, named by the file header.
+TEST(ReadDwg, APreviewPictureOfAnySizeTheFileHoldsIsTaken) {
+  std::vector<uint8_t> file = R2000File().write();
+  const auto at = static_cast<uint32_t>(file.size());
+  const uint32_t picture = (uint32_t{1} << 26) + 1;
+  const uint32_t data = 1 + 9 + picture;  // the count, one entry, the picture
+  const uint8_t sentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+  const auto put32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  file.insert(file.end(), std::begin(sentinel), std::end(sentinel));
+  put32(data);
+  file.push_back(1);
+  file.push_back(6);  // PNG
+  put32(at + 20 + 10);
+  put32(picture);
+  file.resize(file.size() + picture, 0x5A);
+  file.resize(file.size() + 16, 0xE0);  // the end sentinel
+  for (int i = 0; i < 4; ++i) file[0x0D + i] = static_cast<uint8_t>(at >> (8 * i));
+  const auto r = read(std::move(file));
+  ASSERT_TRUE(r->result.has_value()) << r->result.error().to_string();
+  const Document& d = r->result->document;
+  ASSERT_TRUE(d.preview.has_value());
+  EXPECT_EQ(d.preview->kind, PreviewKind::Png);
+  EXPECT_EQ(d.preview->bytes.size(), picture);
+  EXPECT_EQ(d.preview->bytes.back(), 0x5A);
+  EXPECT_EQ(r->result->summary.records_built, 3u);
+}
+
 // A read whose allowance runs out inside a polyline's points keeps the records before it whole, the
 // points the allowance held and no record after it, and says so once, naming the polyline; with one
 // thread or four, the same. Its allowance is what a whole read of the file holds less the trailing

@@ -25,8 +25,6 @@ namespace korvidan {
 
 namespace {
 
-// The largest preview picture block taken from a file (its data; the block adds 36 bytes).
-constexpr uint64_t kMaxPreviewSize = (1ull << 26) - 1;
 constexpr uint64_t kPreviewHead = 20;
 constexpr uint64_t kPreviewFrame = 36;
 
@@ -160,7 +158,7 @@ void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Doc
   input.position = address;
   const std::optional<uint32_t> size = check_image_sentinel(input.data.subspan(address, kPreviewHead));
   input.position = address + kPreviewHead;
-  if (!size || *size == 0 || *size > kMaxPreviewSize) return;
+  if (!size || *size == 0) return;
   const uint64_t block = *size + kPreviewFrame;
   if (block > length - address) {
     input.position = length;
