@@ -1,5 +1,7 @@
 #include "korvidan/io/dwg/read_input.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,5 +61,24 @@ TEST(ReadInput, ThreadCountFollowsTheCurrentPool) {
   EXPECT_EQ(reader_thread_count(), 3u);
 }
 
-}  // namespace
+// The allowance is what the process may hold, never a ratio of the file: half the machine's memory in
+// a 64-bit process, at least 1 GiB (also when the machine does not say), and 64 MiB in a 32-bit one.
+TEST(ReadInput, TheAllowanceIsWhatTheProcessMayHold) {
+  struct Case {
+    std::optional<uint64_t> memory;
+    std::size_t pointer_bytes;
+    uint64_t want;
+  };
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  const Case cases[] = {
+      {24 * kGiB, 8, 12 * kGiB},       {kGiB, 8, kGiB},          {std::nullopt, 8, kGiB},
+      {UINT64_MAX, 8, UINT64_MAX / 2}, {24 * kGiB, 4, 64 << 20}, {std::nullopt, 4, 64 << 20},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_allowance_for(c.memory, c.pointer_bytes), c.want)
+        << c.memory.value_or(0) << " bytes, " << c.pointer_bytes << "-byte pointers";
+  }
+}
+
+}  // namespace read_input_test
 }  // namespace korvidan
