@@ -148,51 +148,11 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
 std::size_t item_count(std::span<const uint8_t> bytes, bool r2007_plus) {
   std::size_t count = 0;
   std::size_t at = 0;
-  const auto fits = [&](std::size_t n) { return n <= bytes.size() - at; };
   while (at < bytes.size()) {
     const uint8_t code = bytes[at++];
-    std::size_t size = 0;
-    switch (code) {
-      case 0:
-        if (r2007_plus) {
-          if (!fits(2)) return count;
-          size = 2 + 2 * (std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8);
-        } else {
-          if (!fits(3)) return count;
-          size = 3 + std::size_t{bytes[at]};
-        }
-        break;
-      case 2:
-        size = 1;
-        break;
-      case 3:
-      case 5:
-      case 40:
-      case 41:
-      case 42:
-        size = 8;
-        break;
-      case 4:
-        if (!fits(1)) return count;
-        size = 1 + std::size_t{bytes[at]};
-        break;
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-        size = 24;
-        break;
-      case 70:
-        size = 2;
-        break;
-      case 71:
-        size = 4;
-        break;
-      default:
-        return count;
-    }
-    if (!fits(size)) return count;
-    at += size;
+    const std::optional<std::size_t> size = extended_data_item_size(bytes, at, code, r2007_plus);
+    if (!size) return count;
+    at += *size;
     ++count;
   }
   return count;
@@ -266,6 +226,54 @@ bool is_left_alone(EntityKind kind) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> extended_data_item_size(std::span<const uint8_t> bytes, std::size_t at,
+                                                   uint8_t code, bool r2007_plus) {
+  if (at > bytes.size()) return std::nullopt;
+  const std::size_t left = bytes.size() - at;
+  std::size_t size = 0;
+  switch (code) {
+    case 0:  // a string: its length, the code page before R2007, then its characters
+      if (r2007_plus) {
+        if (left < 2) return std::nullopt;
+        size = 2 + 2 * (std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8);
+      } else {
+        if (left < 3) return std::nullopt;
+        size = 3 + std::size_t{bytes[at]};
+      }
+      break;
+    case 2:
+      size = 1;
+      break;
+    case 3:
+    case 5:
+    case 40:
+    case 41:
+    case 42:
+      size = 8;
+      break;
+    case 4:  // a chunk of bytes after its length
+      if (left < 1) return std::nullopt;
+      size = 1 + std::size_t{bytes[at]};
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      size = 24;
+      break;
+    case 70:
+      size = 2;
+      break;
+    case 71:
+      size = 4;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (size > left) return std::nullopt;
+  return size;
+}
 
 uint64_t kept_beyond_record(const RecordChunkOutput& output) {
   uint64_t bytes = 0;

@@ -128,6 +128,11 @@ struct DecodedExtendedData {
   bool cut = false;
 };
 
+// The bytes that an item of a raw extended-data block takes after its code byte, `at` being where
+// they start: none when the code is unknown or the item does not fit in the rest of the block.
+std::optional<std::size_t> extended_data_item_size(std::span<const uint8_t> bytes, std::size_t at,
+                                                   uint8_t code, bool r2007_plus);
+
 // None when the application is unknown or already has an entry.
 std::optional<DecodedExtendedData> decode_extended_data_job(const ExtendedDataContext& context,
                                                             const ExtendedDataBlock& block);

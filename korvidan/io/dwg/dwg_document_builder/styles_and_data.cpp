@@ -7,6 +7,7 @@
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
 
@@ -23,54 +24,13 @@ struct AnnotativeWalk {
 
 AnnotativeWalk walk_items(const std::vector<uint8_t>& bytes, bool r2007_plus) {
   AnnotativeWalk walk;
-  const uint64_t length = bytes.size();
-  uint64_t at = 0;
-  while (at < length) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
     const uint8_t code = bytes[at];
-    const uint64_t left = length - at;  // the code byte included
-    uint64_t item = 0;
-    switch (code) {
-      case 0:
-        if (r2007_plus) {
-          if (left < 3) return walk;
-          item = 3 + 2 * (static_cast<uint64_t>(bytes[at + 1]) | static_cast<uint64_t>(bytes[at + 2]) << 8);
-        } else {
-          if (left < 2) return walk;
-          item = 4 + static_cast<uint64_t>(bytes[at + 1]);
-        }
-        break;
-      case 2:
-        item = 2;
-        break;
-      case 3:
-      case 5:
-      case 40:
-      case 41:
-      case 42:
-        item = 9;
-        break;
-      case 4:
-        if (left < 2) return walk;
-        item = 2 + static_cast<uint64_t>(bytes[at + 1]);
-        break;
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-        item = 25;
-        break;
-      case 70:
-        item = 3;
-        break;
-      case 71:
-        item = 5;
-        break;
-      default:
-        return walk;
-    }
-    if (item > left) return walk;
+    const std::optional<std::size_t> size = extended_data_item_size(bytes, at + 1, code, r2007_plus);
+    if (!size) return walk;
     if (code == 70) walk.last_flag = static_cast<int16_t>(bytes[at + 1] | bytes[at + 2] << 8);
-    at += item;
+    at += 1 + *size;
   }
   walk.complete = true;
   return walk;
