@@ -817,7 +817,7 @@ class HeldMeasure {
     return in_place ? 0 : text.capacity() + 1;
   }
 
-  std::unordered_set<const void*> seen_;
+  std::unordered_set<const void*> seen_;  // unkeyed-hash: keyed by the addresses of what the read holds
 };
 
 }  // namespace
