@@ -56,16 +56,7 @@ namespace {
 
 LwPolyline lwpolyline_of(object_reader::LwPolylineData data) {
   LwPolyline out;
-  out.vertices.reserve(data.vertices.size());
-  for (const object_reader::LwPolylineVertex& v : data.vertices) {
-    LwPolylineVertex vertex;
-    vertex.location = {v.x, v.y};
-    vertex.bulge = v.bulge;
-    vertex.start_width = v.start_width;
-    vertex.end_width = v.end_width;
-    vertex.id = v.vertex_id;
-    out.vertices.push_back(vertex);
-  }
+  out.vertices = std::move(data.vertices);
   out.constant_width = data.constant_width;
   out.elevation = data.elevation;
   out.thickness = data.thickness;

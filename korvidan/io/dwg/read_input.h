@@ -149,11 +149,11 @@ class ReadAllowance {
 };
 
 // What an element a record keeps (a list element, a text, a run of bytes) costs the read, in copies
-// of its bytes: the record's copy and the document's, which the conversion makes (a polyline's
-// points become the entity's) and which both exist while the record is converted; or, where the
-// document takes the record's list over, the room that a list grown element by element holds
-// beyond its elements, up to as much again. A conversion that makes a larger copy (indices widened)
-// takes the difference where it makes it.
+// of its bytes: the record's copy and the document's, which the conversion makes (a hatch's
+// boundary edges become the entity's) and which both exist while the record is converted; or,
+// where the document takes the record's list over, the room that a list grown element by element
+// holds beyond its elements, up to as much again. A conversion that makes a larger copy (indices
+// widened) takes the difference where it makes it.
 inline constexpr uint64_t kKeptElementCopies = 2;
 
 // What one job (or one step on the reading thread) takes from a read's allowance: it takes blocks

@@ -1236,8 +1236,8 @@ std::vector<ListCase> list_cases() {
       {"LWPOLYLINE points", DwgVersion::AC1018, [d](RecordWriter& w) { write_lwpolyline(d(w), 0, 0, 0, 0); },
        [](FramedRecord& f) {
          const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
-         EXPECT_EQ(last(line.vertices).x, 7.0);
-         EXPECT_EQ(last(line.vertices).y, 8.0);
+         EXPECT_EQ(last(line.vertices).location.x, 7.0);
+         EXPECT_EQ(last(line.vertices).location.y, 8.0);
          return line.vertices.size();
        }},
       {"LWPOLYLINE bulges", DwgVersion::AC1018,
@@ -1251,7 +1251,7 @@ std::vector<ListCase> list_cases() {
        [d](RecordWriter& w) { write_lwpolyline(d(w), kLwPolylineHasVertexIds, 0, kCount, 0); },
        [](FramedRecord& f) {
          const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
-         EXPECT_EQ(last(line.vertices).vertex_id, 77);
+         EXPECT_EQ(last(line.vertices).id, 77);
          return line.vertices.size();
        }},
       {"LWPOLYLINE widths", DwgVersion::AC1018,
@@ -2088,7 +2088,7 @@ TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndReadsNoMore) {
   const auto [before_first, none] = read_cut(0);
   EXPECT_EQ(none, 0u);
   const auto [at_cut, kept] = read_cut(128'000);
-  const std::size_t room = 128'000 / (kListElementCopies * sizeof(object_reader::LwPolylineVertex));
+  const std::size_t room = 128'000 / (kListElementCopies * sizeof(LwPolylineVertex));
   EXPECT_EQ(kept, room);
   EXPECT_EQ(at_cut - before_first, 128 + 4 * (room - 1)) << "points read equal points kept";
 }

@@ -311,10 +311,10 @@ TEST(LwPolylineReader, SurplusBulgesAreNotReadSurplusIdsAre) {
     EXPECT_EQ(lw.thickness, 0.3);
     EXPECT_EQ(lw.normal, (Vector3{0, 0, -1}));
     ASSERT_EQ(lw.vertices.size(), 3u);
-    EXPECT_EQ(lw.vertices[1].x, 10.0);
-    EXPECT_EQ(lw.vertices[2].y, 5.0);
+    EXPECT_EQ(lw.vertices[1].location.x, 10.0);
+    EXPECT_EQ(lw.vertices[2].location.y, 5.0);
     EXPECT_EQ(lw.vertices[1].bulge, -0.5);
-    EXPECT_EQ(lw.vertices[2].vertex_id, 13);
+    EXPECT_EQ(lw.vertices[2].id, 13);
     EXPECT_EQ(lw.vertices[0].start_width, 1.0);
     EXPECT_EQ(lw.vertices[1].end_width, 4.0);
     EXPECT_EQ(lw.vertices[2].start_width, 0.0);
@@ -331,8 +331,8 @@ TEST(LwPolylineReader, FlagsZeroReadsOnlyCountAndPoints) {
   const reader::LwPolylineData lw = reader::read_lwpolyline(f.record, w.format_class(), false);
   EXPECT_EQ(lw.normal, (Vector3{0, 0, 1}));
   ASSERT_EQ(lw.vertices.size(), 2u);
-  EXPECT_EQ(lw.vertices[1].x, 1.0);
-  EXPECT_EQ(lw.vertices[1].y, 3.0);
+  EXPECT_EQ(lw.vertices[1].location.x, 1.0);
+  EXPECT_EQ(lw.vertices[1].location.y, 3.0);
   EXPECT_EQ(position(f), f.data_end());
 }
 
@@ -345,8 +345,8 @@ TEST(LwPolylineReader, AllRawPointsForEmbeddedPolylines) {
   korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1027);
   const reader::LwPolylineData lw = reader::read_lwpolyline(record, DwgFormatClass::R2010Plus, true);
   ASSERT_EQ(lw.vertices.size(), 3u);
-  EXPECT_EQ(lw.vertices[2].x, 3.0);
-  EXPECT_EQ(lw.vertices[2].y, 4.0);
+  EXPECT_EQ(lw.vertices[2].location.x, 3.0);
+  EXPECT_EQ(lw.vertices[2].location.y, 4.0);
   EXPECT_EQ(record.data.bit_position(), d.bit_count());
 }
 
@@ -365,7 +365,7 @@ TEST(LwPolylineReader, PointCountsAreClampedAndStopWhereTheDataEnds) {
   korvidan::ObjectRecordReader big = orvane::testing::bare_record(d, DwgVersion::AC1015);
   const reader::LwPolylineData many = reader::read_lwpolyline(big, DwgFormatClass::R2000, false);
   ASSERT_EQ(many.vertices.size(), 100000u);
-  EXPECT_EQ(many.vertices.back().y, 100001.0);
+  EXPECT_EQ(many.vertices.back().location.y, 100001.0);
 
   orvane::testing::BitWriter s;
   s.write_bit_short(0);
@@ -374,7 +374,7 @@ TEST(LwPolylineReader, PointCountsAreClampedAndStopWhereTheDataEnds) {
   korvidan::ObjectRecordReader short_record = orvane::testing::bare_record(s, DwgVersion::AC1015);
   const reader::LwPolylineData few = reader::read_lwpolyline(short_record, DwgFormatClass::R2000, true);
   ASSERT_EQ(few.vertices.size(), 2u);
-  EXPECT_EQ(few.vertices[1].y, 8.0);
+  EXPECT_EQ(few.vertices[1].location.y, 8.0);
 }
 
 }  // namespace inserts_polylines_test

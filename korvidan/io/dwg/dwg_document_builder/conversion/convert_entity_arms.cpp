@@ -322,16 +322,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       polyline.elevation = record.elevation;
       polyline.thickness = record.thickness;
       polyline.normal = record.normal;
-      polyline.vertices.reserve(record.vertices.size());
-      for (const rd::LwPolylineVertex& v : record.vertices) {
-        LwPolylineVertex vertex;
-        vertex.location = Vector2{v.x, v.y};
-        vertex.bulge = v.bulge;
-        vertex.start_width = v.start_width;
-        vertex.end_width = v.end_width;
-        vertex.id = v.vertex_id;
-        polyline.vertices.push_back(vertex);
-      }
+      polyline.vertices = std::move(record.vertices);
       push_entity(c, Entity(std::move(polyline)));
       return true;
     }

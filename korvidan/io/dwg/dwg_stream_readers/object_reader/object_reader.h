@@ -24,7 +24,7 @@
 namespace korvidan {
 
 // What an element a record reader keeps costs the read, in copies of its bytes: the reader's record
-// holds it and the document keeps it again (a polyline's vertices are copied into the entity), or
+// holds it and the document keeps it again (a hatch's boundary edges are copied into the entity), or
 // the document takes over a list that holds room beyond its elements (AllowanceLedger::keep_element).
 inline constexpr uint64_t kListElementCopies = kKeptElementCopies;
 

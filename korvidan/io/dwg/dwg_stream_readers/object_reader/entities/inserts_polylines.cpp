@@ -177,11 +177,11 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
   out.vertices = read_list<LwPolylineVertex>(record, point_count, packed ? 4 : 128, [&] {
     LwPolylineVertex v;
     if (packed && !first) {
-      v.x = data.read_bit_double_with_default(previous.x);
-      v.y = data.read_bit_double_with_default(previous.y);
+      v.location.x = data.read_bit_double_with_default(previous.location.x);
+      v.location.y = data.read_bit_double_with_default(previous.location.y);
     } else {
-      v.x = data.read_raw_double();
-      v.y = data.read_raw_double();
+      v.location.x = data.read_raw_double();
+      v.location.y = data.read_raw_double();
     }
     first = false;
     previous = v;
@@ -199,7 +199,7 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
     const uint64_t before = data.bit_position();
     const int32_t id = data.read_bit_long();
     if (data.bit_position() <= before) break;
-    if (i < n) vertices[i].vertex_id = id;
+    if (i < n) vertices[i].id = id;
   }
   for (uint32_t i = 0; i < width_count && i < n && data.bits_remaining() != 0; ++i) {
     vertices[i].start_width = data.read_bit_double();

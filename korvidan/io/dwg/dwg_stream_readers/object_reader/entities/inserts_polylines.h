@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "korvidan/entities/polylines.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
@@ -105,15 +106,6 @@ struct PolylineLinks {
   Handle seqend = 0;
 };
 
-struct LwPolylineVertex {
-  double x = 0.0;
-  double y = 0.0;
-  double bulge = 0.0;
-  double start_width = 0.0;
-  double end_width = 0.0;
-  int32_t vertex_id = 0;
-};
-
 // LWPOLYLINE flag bits: which optional fields the record stores.
 inline constexpr uint16_t kLwPolylineHasNormal = 0x1;
 inline constexpr uint16_t kLwPolylineHasThickness = 0x2;
@@ -124,6 +116,7 @@ inline constexpr uint16_t kLwPolylineHasWidths = 0x20;
 inline constexpr uint16_t kLwPolylineHasVertexIds = 0x400;
 
 struct LwPolylineData {
+  // The entity's own vertices: the conversion takes the list over as it is.
   std::vector<LwPolylineVertex> vertices;
   uint16_t flags = 0;  // as read
   double constant_width = 0.0;
