@@ -20,12 +20,15 @@ namespace korvidan::object_reader {
 // left hold at the bits an element has taken so far, but no fewer than the list holds (a list of
 // elements that shrink as it goes still grows by doubling), and never more than the claim, the bits
 // left at `min_bits` an element or the read's allowance can take. A list read at an even rate is
-// thus moved once, not once per doubling.
+// thus moved once, not once per doubling. A record read apart from a read (no ledger) has no
+// allowance to hold a guess to, so its lists grow by doubling.
 template <class T>
 void reserve_at_rate(std::vector<T>& list, const ObjectRecordReader& record, uint64_t read,
                      uint64_t bits_used, uint64_t claimed_left, uint32_t min_bits) {
   const uint64_t bits_left = record.data.bits_remaining();
-  const uint64_t at_rate = bits_left / std::max<uint64_t>(bits_used / std::max<uint64_t>(read, 1), 1);
+  const uint64_t at_rate =
+      record.ledger == nullptr ? list.size()
+                               : bits_left / std::max<uint64_t>(bits_used / std::max<uint64_t>(read, 1), 1);
   const uint64_t most = std::min({claimed_left, bits_left / std::max<uint32_t>(min_bits, 1) + 1,
                                   record.list_bytes_available() / sizeof(T) + 1});
   list.reserve(list.size() +
