@@ -179,33 +179,34 @@ void check_framed_section_crc(DwgReadInput& input, std::string_view section_name
   }
 }
 
-void check_handle_block_crcs(DwgReadInput& input, std::span<const uint8_t> section) {
-  uint64_t blocks = 0;
-  uint64_t failing = 0;
-  uint64_t first_offset = 0;
-  uint16_t first_stored = 0;
-  uint16_t first_computed = 0;
+HandleBlockCrcs check_handle_block_crcs(std::span<const uint8_t> section) {
+  HandleBlockCrcs out;
   uint64_t p = 0;
   while (section.size() - p >= 2) {
     const uint64_t size = static_cast<uint64_t>(section[p]) << 8 | section[p + 1];
     // Sizes 0 and 1 cannot hold their own size field: not a block, the list has ended.
     if (size < 2 || size > kMaxHandleBlock || section.size() - p < size + 2) break;
-    ++blocks;
+    ++out.blocks;
     const uint16_t stored = static_cast<uint16_t>(section[p + size] << 8 | section[p + size + 1]);
     const uint16_t computed = dwg_crc16(kSectionCrcSeed, section.subspan(p, size));
-    if (stored != computed && failing++ == 0) {
-      first_offset = p;
-      first_stored = stored;
-      first_computed = computed;
+    if (stored != computed && out.failing++ == 0) {
+      out.first_offset = p;
+      out.first_stored = stored;
+      out.first_computed = computed;
     }
     if (size == 2) break;  // the empty block that closes the list
     p += size + 2;
   }
-  if (failing == 0) return;
+  return out;
+}
+
+void note_handle_block_crcs(DwgReadInput& input, const HandleBlockCrcs& crcs) {
+  if (crcs.failing == 0) return;
   note_checksum_mismatch(input, section_stage("AcDb:Handles"), "AcDb:Handles",
-                         quoted_section("AcDb:Handles") + ": " + decimal(failing) + " of " + decimal(blocks) +
-                             " blocks fail their CRC, the first at offset " + hex_form(first_offset),
-                         first_stored, first_computed);
+                         quoted_section("AcDb:Handles") + ": " + decimal(crcs.failing) + " of " +
+                             decimal(crcs.blocks) + " blocks fail their CRC, the first at offset " +
+                             hex_form(crcs.first_offset),
+                         crcs.first_stored, crcs.first_computed);
 }
 
 }  // namespace korvidan

@@ -64,8 +64,20 @@ void check_framed_section_crc(DwgReadInput& input, std::string_view section_name
                               std::span<const uint8_t> section, DwgVersion version,
                               uint8_t maintenance_version);
 
+// What the CRCs after the blocks of the handles section show: the blocks checked, those that fail,
+// and the first that fails.
+struct HandleBlockCrcs {
+  uint64_t blocks = 0;
+  uint64_t failing = 0;
+  uint64_t first_offset = 0;
+  uint16_t first_stored = 0;
+  uint16_t first_computed = 0;
+};
+
 // The CRC after every block of the handles section (the block's size and entries), until the
-// block that ends the list. One note tells how many blocks fail and where the first one lies.
-void check_handle_block_crcs(DwgReadInput& input, std::span<const uint8_t> section);
+// block that ends the list. It touches nothing but the section, so it runs beside the map's read.
+HandleBlockCrcs check_handle_block_crcs(std::span<const uint8_t> section);
+// One note tells how many blocks fail and where the first one lies; none when every block passes.
+void note_handle_block_crcs(DwgReadInput& input, const HandleBlockCrcs& crcs);
 
 }  // namespace korvidan

@@ -20,6 +20,7 @@
 #include "korvidan/support/code_pages.h"
 #include "korvidan/support/saturating.h"
 #include "korvidan/support/siphash.h"
+#include "korvidan/support/work_pool.h"
 
 namespace korvidan {
 
@@ -204,13 +205,19 @@ ObjectMap read_handles_step(DwgReadInput& input, const DwgContainerState& state,
   ++counters.sections_extracted;
   ReadAllowance& allowance = read_allowance(input);
   if (allowance.cut()) return {};  // the section itself was cut, and said so
-  check_handle_block_crcs(input, *bytes);
+  // The block CRCs are checked on another thread of the pool while the map is read.
+  HandleBlockCrcs crcs;
   std::optional<ObjectMapCut> cut;
   ObjectMap map;
-  {
+  current_work_pool().for_each_index(2, [&](std::size_t job) {
+    if (job == 0) {
+      crcs = check_handle_block_crcs(*bytes);
+      return;
+    }
     AllowanceLedger ledger(&allowance);
     map = read_object_map(*bytes, &cut, &ledger);
-  }
+  });
+  note_handle_block_crcs(input, crcs);
   if (cut && allowance.cut()) {
     if (allowance.claim_cut_report()) {
       push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", 3, "AcDb:Handles",

@@ -36,8 +36,24 @@ class ObjectMapBuilder {
  public:
   explicit ObjectMapBuilder(AllowanceLedger* ledger = nullptr) : ledger_(ledger) {}
 
-  // False, the map unchanged, when the read's allowance cannot take a new entry.
+  // False, the map unchanged, when the read's allowance cannot take a new entry. A handle found at
+  // the hint (the entry after the last one found: a list repeated block by block finds each handle
+  // there) takes its new offset here, without a call.
   bool add(Handle handle, int64_t offset) {
+    if (hint_ < ordered_end() && entries_[hint_].first == handle) {
+      entries_[hint_++].second = offset;
+      return true;
+    }
+    return add_elsewhere(handle, offset);
+  }
+
+  ObjectMap finish() {
+    merge_tail();
+    return ObjectMap(ObjectMap::Sorted{}, std::move(entries_));
+  }
+
+ private:
+  bool add_elsewhere(Handle handle, int64_t offset) {
     if (tail_.empty() && (ordered_end() == 0 || handle > entries_.back().first)) {
       if (!charge()) return false;
       entries_.emplace_back(handle, offset);
@@ -58,12 +74,6 @@ class ObjectMapBuilder {
     return true;
   }
 
-  ObjectMap finish() {
-    merge_tail();
-    return ObjectMap(ObjectMap::Sorted{}, std::move(entries_));
-  }
-
- private:
   std::size_t ordered_end() const { return entries_.size() - tail_.size(); }
 
   // The entry of `handle` among the ordered ones. The entry after the last one found is tried
