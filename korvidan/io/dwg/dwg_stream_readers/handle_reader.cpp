@@ -38,8 +38,8 @@ class ObjectMapBuilder {
 
   // False, the map unchanged, when the read's allowance cannot take a new entry. A handle found at
   // the hint (the entry after the last one found: a list repeated block by block finds each handle
-  // there) takes its new offset here, without a call.
-  bool add(Handle handle, int64_t offset) {
+  // there) takes its new offset here, inside the reading loop; any other goes through a call.
+  [[gnu::always_inline]] bool add(Handle handle, int64_t offset) {
     if (hint_ < ordered_end() && entries_[hint_].first == handle) {
       entries_[hint_++].second = offset;
       return true;
@@ -53,7 +53,7 @@ class ObjectMapBuilder {
   }
 
  private:
-  bool add_elsewhere(Handle handle, int64_t offset) {
+  [[gnu::noinline]] bool add_elsewhere(Handle handle, int64_t offset) {
     if (tail_.empty() && (ordered_end() == 0 || handle > entries_.back().first)) {
       if (!charge()) return false;
       entries_.emplace_back(handle, offset);
