@@ -28,19 +28,21 @@ PagedSection compressed_section(std::string name, std::vector<uint8_t> bytes) {
   return section;
 }
 
+// The fields of a LINE from (x0, y0) to (x1, y1) after its common data.
+void write_line_fields(BitWriter& d, double x0, double y0, double x1, double y1) {
+  d.write_bit(true);  // z is zero
+  d.write_raw_double(x0);
+  d.write_bit_double_with_default(x1, x0);
+  d.write_raw_double(y0);
+  d.write_bit_double_with_default(y1, y0);
+  d.write_bit(true);  // thickness 0
+  d.write_bit(true);  // extrusion (0, 0, 1)
+}
+
 }  // namespace
 
 std::vector<uint8_t> line_record(uint64_t handle, double x0, double y0, double x1, double y1) {
-  return entity_record(handle, 19, [&](RecordWriter& w) {
-    BitWriter& d = w.data();
-    d.write_bit(true);  // z is zero
-    d.write_raw_double(x0);
-    d.write_bit_double_with_default(x1, x0);
-    d.write_raw_double(y0);
-    d.write_bit_double_with_default(y1, y0);
-    d.write_bit(true);  // thickness 0
-    d.write_bit(true);  // extrusion (0, 0, 1)
-  });
+  return entity_record(handle, 19, [&](RecordWriter& w) { write_line_fields(w.data(), x0, y0, x1, y1); });
 }
 
 std::vector<uint8_t> ole_frame_record(uint64_t handle, std::size_t size) {
@@ -119,14 +121,7 @@ std::vector<uint8_t> lines_with_extended_data(std::size_t lines, std::size_t int
     common.handle = 0x100 + i;
     common.extended_data = {{0x12, block}};
     RecordWriter w = entity_writer(korvidan::DwgVersion::AC1018, common);
-    BitWriter& d = w.data();
-    d.write_bit(true);  // z is zero
-    d.write_raw_double(0);
-    d.write_bit_double_with_default(1, 0);
-    d.write_raw_double(0);
-    d.write_bit_double_with_default(1, 0);
-    d.write_bit(true);  // thickness 0
-    d.write_bit(true);  // extrusion (0, 0, 1)
+    write_line_fields(w.data(), 0, 0, 1, 1);
     objects.add(0x100 + i, w.finish(19));
   }
   return compressed_r2004_drawing(objects);

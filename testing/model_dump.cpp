@@ -7,12 +7,14 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -679,9 +681,6 @@ std::string dump_document(const Document& document) {
 }  // namespace orvane::testing
 
 // --- Bytes held -----------------------------------------------------------------------------------
-
-#include <deque>
-#include <unordered_set>
 
 namespace orvane::testing {
 

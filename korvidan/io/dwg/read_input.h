@@ -83,8 +83,8 @@ class PhaseTimes {
 // fits in it is read whole. A 32-bit process (the control's direct load) has 64 MiB, a small part of
 // its address space; a direct load that its read's allowance cuts is loaded again through the parser
 // service. Calibrated in bench/: the large R2000 drawing of the corpus (13 MB) holds about 115 MiB;
-// the worst inputs of a few kilobytes that reach the allowance (dwg_sections_bench.cpp) cost about
-// that drawing's time per byte held on one core (their one record cannot use the pool's threads).
+// the worst inputs of a few kilobytes that reach the allowance (dwg_sections_bench.cpp) cost per
+// byte held at most about one and a half times what that drawing costs on the pool's threads.
 inline constexpr uint64_t kReadAllowanceLeastBytes = uint64_t{1} << 30;
 inline constexpr uint64_t kDirectLoadReadAllowanceBytes = uint64_t{64} << 20;
 
