@@ -1,5 +1,8 @@
 #include "preview/block_program.h"
 
+#include <algorithm>
+#include <limits>
+#include <span>
 #include <utility>
 
 #include "korvidan/document/document.h"
@@ -221,6 +224,117 @@ bool settled(SceneBuilder& builder, BlockPrograms& programs, BlockProgram& progr
 }
 
 }  // namespace
+
+namespace {
+
+double coordinate(korvidan::Vector3 p, int axis) {
+  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// Halves, so that the sum of two coordinates near the largest double does not overflow.
+double centre(const SpaceBox& box, int axis) {
+  return coordinate(box.lo, axis) / 2 + coordinate(box.hi, axis) / 2;
+}
+
+// What a copy that reaches a node pays to find what in it can be seen: its entities times the size
+// of their box (the sum of its sides).
+double spread(std::span<const EntityBox> boxes) {
+  SpaceBox all;
+  for (const EntityBox& b : boxes) all.widen(b.box);
+  if (all.empty()) return 0.0;
+  const double sides = (all.hi.x - all.lo.x) + (all.hi.y - all.lo.y) + (all.hi.z - all.lo.z);
+  return static_cast<double>(boxes.size()) * sides;
+}
+
+struct TreeBuild {
+  SceneBuilder& builder;
+  std::span<EntityBox> boxes;
+  ReachTree& tree;
+
+  // Where the range [lo, hi) is split, its boxes reordered so that each half is contiguous.
+  std::size_t split(std::size_t lo, std::size_t hi, std::size_t depth) {
+    const std::span<EntityBox> range = boxes.subspan(lo, hi - lo);
+    double least[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::infinity()};
+    double most[3] = {-least[0], -least[0], -least[0]};
+    for (const EntityBox& b : range) {
+      for (int a = 0; a < 3; ++a) {
+        least[a] = std::min(least[a], centre(b.box, a));
+        most[a] = std::max(most[a], centre(b.box, a));
+      }
+    }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a) {
+      if (most[a] - least[a] > most[axis] - least[axis]) axis = a;
+    }
+    const std::size_t half = range.size() / 2;
+    // All centres at one place: the halves in block order.
+    if (!(most[axis] > least[axis])) return lo + half;
+    const auto by_centre = [axis](const EntityBox& a, const EntityBox& b) {
+      return centre(a.box, axis) < centre(b.box, axis);
+    };
+    const double middle = least[axis] / 2 + most[axis] / 2;
+    const auto below = [axis, middle](const EntityBox& b) { return centre(b.box, axis) < middle; };
+    std::size_t at_middle = 0;
+    double middle_spread = std::numeric_limits<double>::infinity();
+    if (depth < kMaxReachTreeDepth / 2) {
+      at_middle = static_cast<std::size_t>(std::partition(range.begin(), range.end(), below) - range.begin());
+      if (at_middle > 0 && at_middle < range.size())
+        middle_spread = spread(range.first(at_middle)) + spread(range.subspan(at_middle));
+    }
+    std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
+                     by_centre);
+    const double half_spread = spread(range.first(half)) + spread(range.subspan(half));
+    if (middle_spread < half_spread) {
+      std::partition(range.begin(), range.end(), below);
+      return lo + at_middle;
+    }
+    return lo + half;
+  }
+
+  // The node of the range [lo, hi) and its subtree; its index. A step for each entity of the range
+  // for its box, and some more for its split.
+  uint32_t node(std::size_t lo, std::size_t hi, std::size_t depth) {
+    const auto at = static_cast<uint32_t>(tree.nodes.size());
+    tree.nodes.emplace_back();
+    ReachNode n;
+    n.first = static_cast<uint32_t>(lo);
+    n.count = static_cast<uint32_t>(hi - lo);
+    for (std::size_t i = lo; i < hi; ++i) {
+      n.box.widen(boxes[i].box);
+      n.reach = std::max(n.reach, boxes[i].reach);
+      n.floor = std::max(n.floor, boxes[i].floor);
+    }
+    if (hi - lo > 1 && depth + 1 < kMaxReachTreeDepth && builder.charge_work(4 * (hi - lo))) {
+      const std::size_t mid = split(lo, hi, depth);
+      node(lo, mid, depth + 1);
+      n.second = node(mid, hi, depth + 1);
+    }
+    tree.nodes[at] = n;
+    return at;
+  }
+};
+
+}  // namespace
+
+bool build_reach_tree(SceneBuilder& builder, std::vector<EntityBox>& boxes, ReachTree& tree) {
+  tree = {};
+  if (boxes.empty() || boxes.size() > UINT32_MAX || !builder.charge_work(boxes.size())) return false;
+  tree.nodes.reserve(2 * boxes.size() - 1);
+  TreeBuild{builder, boxes, tree}.node(0, boxes.size(), 0);
+  tree.order.reserve(boxes.size());
+  for (const EntityBox& b : boxes) tree.order.push_back(b.entity);
+  // A copy gathers no more than all of them: its walk allocates nothing.
+  tree.gathered.reserve(boxes.size());
+  // Held for the build, as the caches of block copies are: charged the room it takes, as work.
+  const uint64_t bytes =
+      tree.nodes.capacity() * sizeof(ReachNode) + 2 * tree.order.capacity() * sizeof(uint32_t);
+  if (builder.meter.spent || !builder.charge_work(room_steps(bytes))) {
+    tree = {};
+    return false;
+  }
+  return true;
+}
 
 bool program_settled(SceneBuilder& builder, BlockProgram& program) {
   return builder.block_programs && settled(builder, *builder.block_programs, program, 0);

@@ -57,8 +57,8 @@ struct ProgramInsert {
   const korvidan::BlockRecord* record = nullptr;
   std::vector<ProgramAttribute> attributes;
   std::vector<uint32_t> drawing;  // the attributes that draw, which the copies after the first walk
-  bool draws = false;         // a block to expand, or an attribute that draws
-  bool first_walked = false;  // a copy has met every attribute
+  bool draws = false;             // a block to expand, or an attribute that draws
+  bool first_walked = false;      // a copy has met every attribute
 };
 
 struct ProgramEntity {
@@ -84,6 +84,47 @@ struct ProgramReach {
   double floor = 0.0;
 };
 
+// The boxes of the entities a copy of a block draws, in a hierarchy split by where they lie, so that
+// a copy that reaches into the clip window can pass over the entities that lie outside it however
+// they are interleaved with the ones it keeps. Each node bounds its entities as ProgramReach bounds
+// the whole copy: every point they draw lies within the image of `box` under the copy's placement,
+// grown by `reach` times the most the placement lengthens a vector and by `floor`. Entities that
+// draw nothing (an empty box) are in no node. A node's entities are order[first, first + count),
+// its first child follows it and `second` is its second child (0 for a leaf).
+struct ReachNode {
+  SpaceBox box;
+  double reach = 0.0;
+  double floor = 0.0;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t second = 0;
+};
+
+// No path from the root to a leaf is longer than this: a build splits by position for half of it,
+// then by count, which halves what a node holds.
+inline constexpr std::size_t kMaxReachTreeDepth = 64;
+
+struct ReachTree {
+  std::vector<ReachNode> nodes;    // the root first; none when the block has no tree
+  std::vector<uint32_t> order;     // indices into BlockProgram::entities
+  std::vector<uint32_t> gathered;  // the entities a copy draws, gathered by its walk
+};
+
+// The box of one entity that a copy draws, as ProgramReach takes it, in the block's coordinates.
+struct EntityBox {
+  uint32_t entity = 0;  // in BlockProgram::entities
+  SpaceBox box;
+  double reach = 0.0;
+  double floor = 0.0;
+};
+
+// The tree over the boxes (none empty, every coordinate finite), in `tree`. A node is split across
+// the longest side of the box of its entities' centres, at its middle or at the middle entity,
+// whichever leaves the two halves less to reach; past half of kMaxReachTreeDepth always at the
+// middle entity. Charges the work meter a step for each entity at each level and the room the tree
+// holds; false, and the tree left empty, when the meter does not hold them.
+bool build_reach_tree(SceneBuilder& builder, std::vector<EntityBox>& boxes, ReachTree& tree);
+
 struct BlockProgram {
   const korvidan::BlockRecord* record = nullptr;
   // Every entity that can show, in block order; and of them, the ones that can draw something.
@@ -96,6 +137,11 @@ struct BlockProgram {
   // Where its copies draw, found once it is asked for (and `reaching` while it is being found).
   std::optional<ProgramReach> reach;
   bool reaching = false;
+  // The boxes of its entities (ReachTree), built at the first copy that asks which of them can be
+  // seen; `tree_walking` while a copy draws what it gathered.
+  ReachTree tree;
+  bool tree_built = false;
+  bool tree_walking = false;
   // Every layer its copies can give a place among the scene's layers has one (program_settled); and
   // if not, the first walks counted when that was last found (BlockPrograms::first_walks).
   bool settled = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -667,25 +668,289 @@ std::optional<SceneBox> copies_region(const ProgramReach& reach, std::span<const
   return region;
 }
 
+// The slack of the window's magnitude, by which the questions below give way.
+double window_slack(const ClipWindow& w) {
+  return kImageSlack *
+         std::max({std::fabs(w.min_x), std::fabs(w.min_y), std::fabs(w.max_x), std::fabs(w.max_y)});
+}
+
+// Whether, on each side of the window that the region reaches beyond, the drawn extents have passed
+// already, with the window's slack: copies within the region would then move them past no side
+// they have not passed (the clip rules read which sides they pass).
+bool sides_passed(const SceneBuilder& b, const SceneBox& region) {
+  const ClipWindow& w = *b.clip_window;
+  const double slack = window_slack(w);
+  const SceneBox& d = b.drawn_extents;
+  return (region.max_x + slack <= w.max_x || d.max_x > w.max_x + slack) &&
+         (region.min_x - slack >= w.min_x || d.min_x < w.min_x - slack) &&
+         (region.max_y + slack <= w.max_y || d.max_y > w.max_y + slack) &&
+         (region.min_y - slack >= w.min_y || d.min_y < w.min_y - slack);
+}
+
 // Whether copies lying within the region may be passed over with the scene left as drawing them
-// would leave it: they draw nothing the clip test could keep (the region lies outside the window),
-// and, on each side of the window that the region reaches beyond, the drawn extents have passed
-// already (so that the copies would move them past no side they have not passed: the clip rules
-// read which sides they pass). Both with the slack of the window's magnitude.
+// would leave it: they draw nothing the clip test could keep (the region lies outside the window,
+// with its slack), and the drawn extents have passed the sides it reaches beyond (sides_passed).
 bool out_of_sight(const SceneBuilder& b, const SceneBox& region) {
   if (!b.clip_window) return false;
   if (!(region.min_x <= region.max_x)) return true;  // the copies draw nothing
   const ClipWindow& w = *b.clip_window;
-  const double slack = kImageSlack * std::max({std::fabs(w.min_x), std::fabs(w.min_y), std::fabs(w.max_x),
-                                               std::fabs(w.max_y)});
-  const double x0 = region.min_x - slack;
-  const double y0 = region.min_y - slack;
-  const double x1 = region.max_x + slack;
-  const double y1 = region.max_y + slack;
-  if (touches(w, x0, y0, x1, y1)) return false;
-  const SceneBox& d = b.drawn_extents;
-  return (x1 <= w.max_x || d.max_x > w.max_x + slack) && (x0 >= w.min_x || d.min_x < w.min_x - slack) &&
-         (y1 <= w.max_y || d.max_y > w.max_y + slack) && (y0 >= w.min_y || d.min_y < w.min_y - slack);
+  const double slack = window_slack(w);
+  if (touches(w, region.min_x - slack, region.min_y - slack, region.max_x + slack, region.max_y + slack))
+    return false;
+  return sides_passed(b, region);
+}
+
+// Whether no box `first` moved by s d1 + u d2, for s and u from 0 to 1, touches the window grown by
+// `slack`: the offsets that bring the box onto the window form a box, the moves a parallelogram, and
+// two convex figures of the plane that do not meet are parted along a normal of a side of one of
+// them (x, y, or across d1 or d2). A comparison with NaN parts nothing.
+bool sweep_misses(const ClipWindow& w, const SceneBox& first, korvidan::Vector2 d1, korvidan::Vector2 d2,
+                  double slack) {
+  const double qx0 = w.min_x - slack - first.max_x;
+  const double qx1 = w.max_x + slack - first.min_x;
+  const double qy0 = w.min_y - slack - first.max_y;
+  const double qy1 = w.max_y + slack - first.min_y;
+  // The least and greatest of s a + u b over the parallelogram.
+  const auto span = [](double a, double b) {
+    return std::pair{std::min(a, 0.0) + std::min(b, 0.0), std::max(a, 0.0) + std::max(b, 0.0)};
+  };
+  const auto parted = [](std::pair<double, double> p, double q0, double q1) {
+    return p.second < q0 || p.first > q1;
+  };
+  if (parted(span(d1.x, d2.x), qx0, qx1) || parted(span(d1.y, d2.y), qy0, qy1)) return true;
+  const double cx = qx0 / 2 + qx1 / 2;
+  const double cy = qy0 / 2 + qy1 / 2;
+  const double hx = qx1 / 2 - qx0 / 2;
+  const double hy = qy1 / 2 - qy0 / 2;
+  for (const korvidan::Vector2 n : {korvidan::Vector2{-d1.y, d1.x}, korvidan::Vector2{-d2.y, d2.x}}) {
+    if (n.x == 0.0 && n.y == 0.0) continue;
+    const double centre = cx * n.x + cy * n.y;
+    const double half = hx * std::fabs(n.x) + hy * std::fabs(n.y);
+    if (parted(span(d1.x * n.x + d1.y * n.y, d2.x * n.x + d2.y * n.y), centre - half, centre + half))
+      return true;
+  }
+  return false;
+}
+
+// Whether the box lies within the window: a copy lying so keeps all it draws.
+bool within(const ClipWindow& w, const SceneBox& box) {
+  return box.min_x >= w.min_x && box.max_x <= w.max_x && box.min_y >= w.min_y && box.max_y <= w.max_y;
+}
+
+// The tree of the boxes of the program's entities (ReachTree), built on first request from the same
+// fold that ProgramReach is found by, one entity at a time: none where the block holds fewer than two
+// entities that draw, its layers may not all have their places among the scene's yet
+// (program_settled), or the reach of an entity is not known.
+ReachTree* reach_tree(SceneBuilder& b, BlockProgram& program) {
+  if (program.drawing.size() < 2 || !program_settled(b, program)) return nullptr;
+  if (!program.tree_built) {
+    program.tree_built = true;
+    if (!program_reach(b, program, 0).bounded) return nullptr;
+    std::vector<EntityBox> boxes;
+    for (const uint32_t i : program.drawing) {
+      if (!b.charge_work(1)) return nullptr;
+      ReachFold fold;
+      add_entity_reach(b, program, program.entities[i], 0, fold);
+      if (!fold.bounded) return nullptr;
+      // What draws no point is in no node: a copy passes it over.
+      if (!fold.box.empty()) boxes.push_back({i, fold.box, fold.reach, fold.floor});
+    }
+    build_reach_tree(b, boxes, program.tree);
+  }
+  return program.tree.nodes.empty() ? nullptr : &program.tree;
+}
+
+// One copy of the block through the placement `cell`: its entities in block order, each charged a
+// step as it is walked. Under a clip window, once the block's boxes are known (reach_tree), a copy
+// that reaches beyond the window asks its tree which entities can be seen: a node whose box, mapped
+// through the placement, is out of sight (out_of_sight) is passed over with every entity below it,
+// a node within the window, or a leaf, gives its entities; those are drawn in block order (sorted,
+// a step for each and for each halving of their count). The entities passed over would keep
+// nothing and leave the drawn extents on the sides they pass, so the scene, and what the build
+// reports, are what drawing them all would leave. A copy within the window, or one whose walk
+// passes nothing over, walks the block's list as it stands.
+void draw_copy(SceneBuilder& b, BlockProgram& program, const Placement& cell, uint64_t depth,
+               const Inherited& inherited) {
+  const auto visit = [&](const ProgramEntity& e) {
+    if (!b.charge_work(1)) return false;
+    emit_program_entity(b, program, e, cell, depth + 1, inherited);
+    return true;
+  };
+  ReachTree* tree =
+      b.clip_window && program.first_walked && !program.tree_walking ? reach_tree(b, program) : nullptr;
+  if (tree == nullptr) {
+    walk_program(*b.block_programs, program, visit);
+    return;
+  }
+  const ClipWindow& w = *b.clip_window;
+  const double stretch = stretch_bound(cell);
+  // The region of a node's entities, and whether they can be passed over or are all in view.
+  const auto region = [&](const ReachNode& n) {
+    return image_box(cell, n.box, (n.reach > 0.0 ? stretch * n.reach : 0.0) + n.floor);
+  };
+  if (!b.charge_work(kSightWork)) return;
+  const SceneBox whole = region(tree->nodes[0]);
+  const bool finite = whole.all_finite();
+  if (finite && out_of_sight(b, whole)) return;
+  if (!finite || within(w, whole) || tree->nodes[0].second == 0) {
+    walk_program(*b.block_programs, program, visit);
+    return;
+  }
+  std::vector<uint32_t>& gathered = tree->gathered;
+  gathered.clear();
+  bool passed = false;
+  std::array<uint32_t, kMaxReachTreeDepth + 1> pending;
+  std::size_t top = 0;
+  pending[top++] = tree->nodes[0].second;
+  pending[top++] = 1;
+  while (top > 0) {
+    const uint32_t at = pending[--top];
+    const ReachNode& n = tree->nodes[at];
+    if (!b.charge_work(kSightWork)) return;
+    const SceneBox seen = region(n);
+    const bool known = seen.all_finite();
+    if (known && out_of_sight(b, seen)) {
+      passed = true;
+      continue;
+    }
+    if (n.second == 0 || (known && within(w, seen))) {
+      gathered.insert(gathered.end(), tree->order.begin() + n.first, tree->order.begin() + n.first + n.count);
+      continue;
+    }
+    pending[top++] = n.second;
+    pending[top++] = at + 1;
+  }
+  if (!passed) {
+    walk_program(*b.block_programs, program, visit);
+    return;
+  }
+  if (!b.charge_work(gathered.size() * std::bit_width(gathered.size()))) return;
+  std::sort(gathered.begin(), gathered.end());
+  program.tree_walking = true;
+  for (const uint32_t i : gathered) {
+    if (!visit(program.entities[i])) break;
+  }
+  program.tree_walking = false;
+}
+
+// The cells of an array that can meet the clip window, found from the placement: the cells are
+// translations of cell (0, 0) by r R + c C in the scene (R and C the images of the row and column
+// spacings), so the cells whose region (cell (0, 0)'s, moved) touches the window are those whose
+// (r, c) meets four half-planes, with 0 <= c < columns. The rows holding any such cell are one
+// interval (the set is convex; its shadow on r is found by eliminating c), and in each row the
+// columns holding one are one interval. Both are taken a cell wider on each side than the real
+// ones, for the rounding of the cells' own matrices; being a plan of where to ask, not an answer,
+// a plan that is wrong costs questions, never a copy.
+struct ArrayPlan {
+  // a r + b c <= d, for the four sides of the window.
+  struct Side {
+    double a, b, d;
+  };
+  std::array<Side, 4> sides{};
+  uint64_t rows = 0;
+  uint64_t columns = 0;
+  uint64_t first_row = 1;  // the rows that can hold a cell in view; none when first_row > last_row
+  uint64_t last_row = 0;
+
+  // The cells k of [0, count) with lo - 1 <= k <= hi + 1: false when there are none.
+  static bool cells(double lo, double hi, uint64_t count, uint64_t& first, uint64_t& last) {
+    const double f = std::max(std::ceil(lo) - 1, 0.0);
+    const double l = std::min(std::floor(hi) + 1, static_cast<double>(count - 1));
+    if (!(lo <= hi) || !(f <= l)) return false;
+    first = static_cast<uint64_t>(f);
+    last = static_cast<uint64_t>(l);
+    return true;
+  }
+
+  // The columns of row r that can hold a cell in view; false when none can.
+  bool row_columns(uint64_t r, uint64_t& first, uint64_t& last) const {
+    if (r < first_row || r > last_row) return false;
+    double lo = -std::numeric_limits<double>::infinity();
+    double hi = std::numeric_limits<double>::infinity();
+    const double row = static_cast<double>(r);
+    for (const Side& s : sides) {
+      const double rest = s.d - s.a * row;
+      // A bound that cannot be computed bounds nothing: the interval is only wider.
+      if (!std::isfinite(rest)) continue;
+      if (s.b > 0.0) {
+        hi = std::min(hi, rest / s.b);
+      } else if (s.b < 0.0) {
+        lo = std::max(lo, rest / s.b);
+      } else if (rest < 0.0) {
+        return false;
+      }
+    }
+    return cells(lo, hi, columns, first, last);
+  }
+};
+
+// The plan of the array (ArrayPlan) for the region of cell (0, 0), `origin` its placement, and the
+// placements of its last cell in the first column and in the first row; none where a value is not
+// finite.
+std::optional<ArrayPlan> plan_array(const ClipWindow& w, const SceneBox& origin_region,
+                                    const Placement& origin, const Placement& last_row,
+                                    const Placement& last_column, uint64_t rows, uint64_t columns) {
+  const double r_count = static_cast<double>(rows - 1);
+  const double c_count = static_cast<double>(columns - 1);
+  const double rx = rows > 1 ? (last_row.xy.e - origin.xy.e) / r_count : 0.0;
+  const double ry = rows > 1 ? (last_row.xy.f - origin.xy.f) / r_count : 0.0;
+  const double cx = columns > 1 ? (last_column.xy.e - origin.xy.e) / c_count : 0.0;
+  const double cy = columns > 1 ? (last_column.xy.f - origin.xy.f) / c_count : 0.0;
+  const SceneBox& o = origin_region;
+  ArrayPlan plan;
+  plan.rows = rows;
+  plan.columns = columns;
+  // Copies that draw nothing: no cell is in view.
+  if (!(o.min_x <= o.max_x)) return plan;
+  // The window grown by the rounding of what enters the cells' regions.
+  const double slack =
+      kImageSlack *
+      (std::max({std::fabs(w.min_x), std::fabs(w.min_y), std::fabs(w.max_x), std::fabs(w.max_y),
+                 std::fabs(o.min_x), std::fabs(o.min_y), std::fabs(o.max_x), std::fabs(o.max_y)}) +
+       (std::fabs(rx) + std::fabs(ry)) * r_count + (std::fabs(cx) + std::fabs(cy)) * c_count);
+  plan.sides = {{{rx, cx, w.max_x + slack - o.min_x},
+                 {-rx, -cx, o.max_x - (w.min_x - slack)},
+                 {ry, cy, w.max_y + slack - o.min_y},
+                 {-ry, -cy, o.max_y - (w.min_y - slack)}}};
+  for (const ArrayPlan::Side& s : plan.sides) {
+    if (!std::isfinite(s.a) || !std::isfinite(s.b) || !std::isfinite(s.d)) return std::nullopt;
+  }
+  // The rows: c eliminated from each pair of bounds on it of opposite signs, with 0 <= c <= columns
+  // - 1 among them; what bounds r alone bounds it directly.
+  std::array<ArrayPlan::Side, 6> all{plan.sides[0],
+                                     plan.sides[1],
+                                     plan.sides[2],
+                                     plan.sides[3],
+                                     ArrayPlan::Side{0.0, 1.0, c_count},
+                                     ArrayPlan::Side{0.0, -1.0, 0.0}};
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  bool none = false;
+  const auto bound_r = [&](double a, double d) {
+    if (!std::isfinite(a) || !std::isfinite(d)) return;  // bounds nothing: the interval is only wider
+    if (a > 0.0) {
+      hi = std::min(hi, d / a);
+    } else if (a < 0.0) {
+      lo = std::max(lo, d / a);
+    } else if (d < 0.0) {
+      none = true;
+    }
+  };
+  for (const ArrayPlan::Side& s : all) {
+    if (s.b == 0.0) bound_r(s.a, s.d);
+  }
+  for (const ArrayPlan::Side& p : all) {
+    if (!(p.b > 0.0)) continue;
+    for (const ArrayPlan::Side& q : all) {
+      if (!(q.b < 0.0)) continue;
+      bound_r(p.a * -q.b + q.a * p.b, p.d * -q.b + q.d * p.b);
+    }
+  }
+  if (none || !ArrayPlan::cells(lo, hi, rows, plan.first_row, plan.last_row)) {
+    plan.first_row = 1;
+    plan.last_row = 0;
+  }
+  return plan;
 }
 
 // Draws the block's program in every cell of the placement, cell after cell: each entity is drawn
@@ -702,72 +967,136 @@ bool out_of_sight(const SceneBuilder& b, const SceneBox& region) {
 // in a cell at x = 1e308 ends beyond the largest double, its copy one cell back at x = 0 does not),
 // as it can bring a copy inside the clip window. Only copies known to keep nothing, and to change
 // nothing that the build reports, are passed over before they are drawn: those that lie wholly
-// outside the clip window by the block's box (out_of_sight).
+// outside the clip window by the block's box (out_of_sight); and within a copy, the entities whose
+// boxes lie so (draw_copy).
+//
+// Under a clip window the cells are asked in runs, once the block's box is known: the plan of the
+// array (ArrayPlan) splits the cells, in the order they are drawn, into those that can meet the
+// window and the runs between them that cannot (the rows before and after the rows that can, and in
+// each of those the columns before and after the ones that can), each run asked once. A run is
+// part of a row or whole rows, so that its cells are its first cell moved across a parallelogram
+// (the cells are translations of one another): it is out of sight when no cell of it touches the
+// window (sweep_misses; the box of its corners cannot tell, where the array is turned it reaches far
+// beyond the cells) and the box of its corner cells' regions, which is that of all its cells',
+// reaches beyond no side of the window that the drawn extents have not passed. A run, or a cell,
+// that is out of sight is passed over whole; one that is not (a side the drawn extents have not
+// passed yet) has its first cell drawn and puts off the next question by twice as many cells as the
+// last one did, so that cells in sight cost few questions, and no more cells out of sight are drawn
+// before the next question than were drawn since the last one that passed a cell over. So an array
+// costs the rows that can meet the window, and a few questions more, whatever its size.
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record, BlockProgram& program,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
   if (!b.charge_work(kReferenceWork)) return;
   const auto copies_left = [&] { return !b.cut && !(program.first_walked && program.drawing.empty()); };
-  // Copies that no placement brings near the clip window are passed over, as soon as that is known
-  // (out_of_sight): the cells left, at the start of each row, and single cells. A cell found in sight
-  // (or not known to be out of it) puts off the next question by twice as many cells as the last
-  // one did, so that cells in sight cost few questions, and no more cells out of sight are drawn
-  // before the next question than were drawn since the last one that passed a cell over.
-  uint64_t next_question = 0;
-  uint64_t put_off = 1;
   const uint64_t rows = placement.rows();
   const uint64_t columns = placement.columns();
-  // Whether the copies through the placements are out of sight; a question not passed puts off
-  // the next one.
-  const auto passed_over = [&](const ProgramReach& reach, std::span<const Placement> cells, uint64_t at) {
-    const std::optional<SceneBox> region = copies_region(reach, cells);
-    if (region && out_of_sight(b, *region)) {
-      put_off = 1;
-      next_question = at + 1;
-      return true;
+  const uint64_t cells = rows * columns;  // both are 16-bit counts
+  const auto place = [&](uint64_t at) { return t.after(placement.cell_matrix(at / columns, at % columns)); };
+  uint64_t next_question = 0;
+  uint64_t put_off = 1;
+  std::optional<ArrayPlan> plan;
+  bool planned = false;
+  // The row whose columns in view are known, and those columns (none: first > last).
+  uint64_t row_known = UINT64_MAX;
+  uint64_t first_column = 1;
+  uint64_t last_column = 0;
+  // The last cell of the run from cell `at` that cannot meet the window, by the plan: the rest of
+  // its row, or from the start of a row, the rows up to the first that can meet it or to the last
+  // row; in a row that can, the columns before or after those that can. None when the cell can meet
+  // it, or there is no plan.
+  const auto run_end = [&](uint64_t at) -> std::optional<uint64_t> {
+    if (!plan) return std::nullopt;
+    const uint64_t r = at / columns;
+    const uint64_t c = at % columns;
+    const bool before = r < plan->first_row;
+    if (before || r > plan->last_row || plan->first_row > plan->last_row) {
+      if (c > 0) return r * columns + columns - 1;
+      return before ? plan->first_row * columns - 1 : cells - 1;
     }
-    next_question = at + put_off;
-    put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
-    return false;
+    if (r != row_known) {
+      row_known = r;
+      if (!plan->row_columns(r, first_column, last_column)) {
+        first_column = columns;
+        last_column = columns - 1;
+      }
+    }
+    if (c < first_column) return r * columns + first_column - 1;
+    if (c > last_column) return r * columns + columns - 1;
+    return std::nullopt;
+  };
+  // Whether the run of cells from `at` to `last` (part of a row, or whole rows) is out of sight: its
+  // first cell's region moved across the parallelogram of its corners touches the window nowhere,
+  // and the box of its corner cells' regions reaches beyond no side the drawn extents have not
+  // passed. The slack of the magnitudes that enter them covers the rounding of the cells between.
+  const auto run_passed = [&](const ProgramReach& reach, uint64_t at, uint64_t last) {
+    const uint64_t r0 = at / columns;
+    const uint64_t r1 = last / columns;
+    std::array<Placement, 4> corners{place(at), place(last)};
+    std::size_t n = 2;
+    if (r1 > r0) {
+      corners[n++] = place(r0 * columns + columns - 1);
+      corners[n++] = place(r1 * columns);
+    }
+    const std::optional<SceneBox> region =
+        copies_region(reach, std::span<const Placement>(corners.data(), n));
+    const std::optional<SceneBox> first = copies_region(reach, std::span<const Placement>(corners.data(), 1));
+    if (!region || !first) return false;
+    if (!(region->min_x <= region->max_x)) return true;  // the copies draw nothing
+    const korvidan::Vector2 d1{(r1 > r0 ? corners[2] : corners[1]).xy.e - corners[0].xy.e,
+                               (r1 > r0 ? corners[2] : corners[1]).xy.f - corners[0].xy.f};
+    const korvidan::Vector2 d2 =
+        r1 > r0 ? korvidan::Vector2{corners[3].xy.e - corners[0].xy.e, corners[3].xy.f - corners[0].xy.f}
+                : korvidan::Vector2{0, 0};
+    const ClipWindow& w = *b.clip_window;
+    const double slack = std::max(
+        window_slack(w), kImageSlack * std::max({std::fabs(region->min_x), std::fabs(region->min_y),
+                                                 std::fabs(region->max_x), std::fabs(region->max_y)}));
+    return sweep_misses(w, *first, d1, d2, slack) && sides_passed(b, *region);
   };
   b.block_stack.push_back(record.handle);
-  for (uint64_t r = 0; r < rows && copies_left(); ++r) {
-    // The corners of the cells left, the first and last of this row kept for the cells themselves.
-    std::array<Placement, 4> corners;
-    std::size_t asked = 0;
-    const ProgramReach* reach =
-        b.clip_window && r * columns >= next_question ? sight_reach(b, program) : nullptr;
-    if (reach != nullptr && (rows - r) * columns > 1) {
-      corners[asked++] = t.after(placement.cell_matrix(r, 0));
-      if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(r, columns - 1));
-      if (rows - 1 > r) {
-        corners[asked++] = t.after(placement.cell_matrix(rows - 1, 0));
-        if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(rows - 1, columns - 1));
+  for (uint64_t at = 0; at < cells && copies_left();) {
+    const ProgramReach* reach = nullptr;
+    if (b.clip_window && at >= next_question) {
+      reach = sight_reach(b, program);
+      // Not known yet: asked again at the next cell.
+      if (reach == nullptr) next_question = at + 1;
+      if (reach != nullptr && !planned && cells > 1) {
+        planned = true;
+        const Placement origin = place(0);
+        const std::optional<SceneBox> region = copies_region(*reach, std::span<const Placement>(&origin, 1));
+        if (region && b.charge_work(kSightWork))
+          plan = plan_array(*b.clip_window, *region, origin, place((rows - 1) * columns), place(columns - 1),
+                            rows, columns);
       }
-      if (passed_over(*reach, std::span<const Placement>(corners.data(), asked), r * columns)) break;
     }
-    for (uint64_t c = 0; c < columns && copies_left(); ++c) {
-      if (!b.charge_work(kCellWork)) break;
-      const Placement cell = asked > 0 && c == 0             ? corners[0]
-                             : asked > 1 && c == columns - 1 ? corners[1]
-                                                             : t.after(placement.cell_matrix(r, c));
-      // A cell whose placement is not finite draws nothing.
-      if (!cell.finite()) continue;
-      const uint64_t at = r * columns + c;
-      if (b.clip_window && at >= next_question) {
-        const ProgramReach* cell_reach = sight_reach(b, program);
-        if (cell_reach == nullptr) {
-          next_question = at + 1;
-        } else if (passed_over(*cell_reach, std::span<const Placement>(&cell, 1), at)) {
-          continue;
-        }
+    const std::optional<uint64_t> run = run_end(at);
+    if (run && reach != nullptr) {
+      if (run_passed(*reach, at, *run)) {
+        put_off = 1;
+        next_question = *run + 1;
+        at = *run + 1;
+        continue;
       }
-      walk_program(*b.block_programs, program, [&](const ProgramEntity& e) {
-        if (!b.charge_work(1)) return false;
-        emit_program_entity(b, program, e, cell, depth + 1, inherited);
-        return true;
-      });
+      next_question = at + put_off;
+      put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
     }
+    if (!b.charge_work(kCellWork)) break;
+    const Placement cell = place(at);
+    const uint64_t here = at++;
+    // A cell whose placement is not finite draws nothing.
+    if (!cell.finite()) continue;
+    if (reach != nullptr && !run) {
+      const std::optional<SceneBox> region = copies_region(*reach, std::span<const Placement>(&cell, 1));
+      if (region && out_of_sight(b, *region)) {
+        put_off = 1;
+        next_question = here + 1;
+        continue;
+      }
+      next_question = here + put_off;
+      put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
+    }
+    draw_copy(b, program, cell, depth, inherited);
   }
   b.block_stack.pop_back();
 }

@@ -16,10 +16,14 @@
 // outside it by the box of what their block draws (found once a build, with how far its texts
 // reach) are passed over before they are drawn, once the block's layers have their places among
 // the scene's and the drawn extents pass every side of the window the copies reach beyond: the
-// scene, and what the build reports, are what drawing them and taking them back would leave. A spline of a
-// block is cut once per tolerance class and its points mapped by each copy; a hatch's boundary, rings and
-// pattern are made once; what else a copy draws is mapped from its record. A cell or a reference whose
-// placement is not finite draws nothing and costs a few steps, its attributes included.
+// scene, and what the build reports, are what drawing them and taking them back would leave. So
+// are the runs of an array's cells that its placement shows cannot meet the window, each asked
+// once, and within a copy that reaches into the window, the entities whose boxes lie so, found
+// through a hierarchy of the boxes of its block's entities (ReachTree, block_program.h); what is
+// drawn keeps its order. A spline of a block is cut once per tolerance class and its points mapped
+// by each copy; a hatch's boundary, rings and pattern are made once; what else a copy draws is
+// mapped from its record. A cell or a reference whose placement is not finite draws nothing and
+// costs a few steps, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>

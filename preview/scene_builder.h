@@ -248,8 +248,9 @@ inline constexpr uint64_t kEntityWork = 4;
 inline constexpr uint64_t kReferenceWork = 48;
 inline constexpr uint64_t kCellWork = 16;
 inline constexpr uint64_t kTakeBackWork = 32;
-// The steps of asking whether copies of a block can be seen: the images of its box through their
-// placements, tested against the clip window.
+// The steps of asking whether copies of a block, or the entities below a node of its boxes, can be
+// seen: the images of the box through their placements, tested against the clip window; and of
+// finding which cells of an array can meet the window.
 inline constexpr uint64_t kSightWork = 8;
 // The work of the copy that draws one entity by itself, the densest way a drawing makes output from
 // few bytes (a MINSERT of a block of one entity): its cell placed, the entity walked and drawn, and
@@ -323,9 +324,9 @@ uint64_t scene_allowance(const SceneBudget& budget);
 
 struct BuiltScene {
   CadTqDocument scene;
-  // Every primitive produced, culled or not; copies of blocks passed over as out of the clip
-  // window's sight (entity_emission.h) are not produced, but would have carried it past no side of
-  // the window that it does not pass, which is what the clip rules read of it.
+  // Every primitive produced, culled or not; copies of blocks, and entities of copies, passed over
+  // as out of the clip window's sight (entity_emission.h) are not produced, but would have carried it
+  // past no side of the window that it does not pass, which is what the clip rules read of it.
   SceneBox drawn_extents;
   SceneBox model_drawn_extents;  // the same, taken after the model space was drawn
   // What the limits left out: the build stopped at the allowance or at a cap of the scene budget

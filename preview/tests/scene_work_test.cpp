@@ -3,6 +3,7 @@
 // a load does, and the steps the load's one meter counted show what a copy costs. Expected bounds
 // come from counting the drawing's copies, names and characters by hand.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -538,6 +539,9 @@ uint64_t items_cost(const CadTqDocument& s, uint64_t builds) {
 // geometry.
 TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
   constexpr uint64_t kOnce = 20'000;
+  // What a load of a drawing of the same kind at another size may take beyond it: what the count
+  // before the build does for a scene that does not fit its budget (a count of curves by size).
+  constexpr uint64_t kFewSteps = 16;
   const struct {
     const char* what;
     std::string drawing;
@@ -550,6 +554,8 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
     uint32_t omitted = 0;  // pictures left out
     std::size_t messages = 0;
     orvane::preview::SceneBudget budget = orvane::preview::kSnapshotSceneBudget;
+    uint64_t most_per_item = 0;  // the most work of its load for each segment, text and fill point it keeps
+    std::string costs_as = {};   // a drawing of its kind at a small size, whose load takes the same work
   } rows[] = {
       // 100 x 100 copies of a block of 10 LINEs at x >= 5,001, past header extents (0, 0) to (100,
       // 100): the two clipped builds take every copy back, and the third, without a window, draws
@@ -593,6 +599,44 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
       // The same 1e3 apart.
       {"a hatch over two triangles 2e9 apart", work_drawings::far_triangles_hatch(1e9), 4'096, 0, 0, 0, 0, 1},
       {"a hatch over two triangles 2e3 apart", work_drawings::far_triangles_hatch(1e3), 4'096, 0, 0, 0, 0, 1},
+      // 300 references of a block of 500 references of a block of a LINE 0.001 long at its origin
+      // and 1,000 arcs about (1e6, 1e6), inside header extents (0, 0) to (10, 10): every copy's box
+      // reaches into the window, and every copy keeps its LINE, 150,001 with the model's. The first
+      // copy draws its arcs (which carries the drawn extents past the window's right and upper
+      // sides) and the build is made again with those margins given up: two builds. In each, a copy
+      // that keeps its LINE costs its reference and cell (kReferenceWork, kCellWork), a few
+      // questions of the boxes of its block's entities (kSightWork each), the LINE drawn and its
+      // segment (some ten steps) and its share of its reference in "B": some 150 steps, not its
+      // 1,000 arcs drawn and taken back (some 100,000 steps), which spent the allowance at 31,977
+      // lines.
+      {.what = "copies of a block whose arcs lie far outside the window beside its LINE",
+       .drawing = work_drawings::arcs_beside_kept_lines(1000, 500, 300),
+       .segments = 150'001,
+       .texts = 0,
+       .fills = 0,
+       .fill_points = 0,
+       .min_x = 1,
+       .builds = 0,
+       .most_per_item = 2 * 200},
+      // A MINSERT of 11,000 x 11,000 cells of a LINE, the window around the last cell alone, in two
+      // builds (the first cell, drawn before the block's box is known, reaches beyond the extents'
+      // lower left): the cells before the window's row and column are asked as four runs (the rest
+      // of the first row, the rows after it but the last two, the last but one, the last row's
+      // cells but its last two, which are asked one by one) whatever their number, and the one
+      // LINE is drawn for the work it takes
+      // in an array of 4 x 4 cells, whose runs are the same, but for the count of curves by size
+      // that a scene of 121 million segments takes before each build. Each cell asked on its own
+      // cost the 121 million cells dozens of steps each, more than the allowance holds: the LINE
+      // was never drawn.
+      {.what = "an array that the window sees one cell of",
+       .drawing = work_drawings::line_array_seen_at_last_cell(11'000),
+       .segments = 1,
+       .texts = 0,
+       .fills = 0,
+       .fill_points = 0,
+       .min_x = 10'999,
+       .builds = 2,
+       .costs_as = work_drawings::line_array_seen_at_last_cell(4)},
   };
   for (const auto& row : rows) {
     BuildLimits limits;
@@ -613,6 +657,15 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
     EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
     if (row.builds > 0) {
       EXPECT_LE(built.work_used + built.room, items_cost(built.scene, row.builds) + kOnce) << row.what;
+    }
+    if (row.most_per_item > 0) {
+      const uint64_t items =
+          built.scene.segments.size() + built.scene.texts.size() + built.scene.fill_points.size();
+      EXPECT_LE(built.work_used, row.most_per_item * items) << row.what;
+    }
+    if (!row.costs_as.empty()) {
+      const BuiltScene small = load(row.costs_as, limits);
+      EXPECT_LE(built.work_used, small.work_used + kFewSteps) << row.what << ": as much as at a small size";
     }
   }
 }
@@ -770,6 +823,210 @@ TEST(SceneWork, CopiesOutOfSightArePassedOverAndNoOthers) {
   EXPECT_LE(distant.work_used, 9'999u * (kCellWork + kSightWork) + 100 * 400)
       << "the steps of a cell a copy passed over";
 }
+
+// What a clipped build keeps of copies that reach into the window is what drawing every entity of
+// every copy and taking back each that touches nothing keeps: of the unclipped build's segments and
+// texts, those that touch the window, in the same order (a LINE draws one segment and a TEXT one
+// text, so the clip test keeps each by its own box: a segment's ends, a text's square of (length +
+// 2) heights about its place); and its drawn extents pass the same sides of the window (0, 0) to
+// (10, 10). Each row's blocks hold entities in view and far out of it, interleaved, or lay out an
+// array that the window sees part of. Where the window sees a small part of many copies, the
+// clipped build costs less than a quarter of drawing them all.
+namespace seen_copies {
+
+using Dxf = orvane::testing::DxfBuilder;
+constexpr orvane::preview::ClipWindow kWindow{0, 0, 10, 10};
+
+void line(Dxf& d, double x0, double y0, double x1, double y1) {
+  d.add(0, "LINE").add(8, "0").add_point(10, x0, y0).add_point(11, x1, y1);
+}
+void text(Dxf& d, double x, double y, const char* value) {
+  d.add(0, "TEXT").add(8, "0").add_point(10, x, y).add_real(40, 1).add(1, value);
+}
+
+// An INSERT of the block at (x, y): an array of columns x rows cells `across` and `up` apart when
+// not 1 x 1, turned by `degrees`, mirrored when `mirrored`.
+struct Cells {
+  uint32_t columns = 1;
+  uint32_t rows = 1;
+  double across = 0;
+  double up = 0;
+  double degrees = 0;
+  bool mirrored = false;
+};
+void insert(Dxf& d, const char* block, double x, double y, const Cells& cells = {}) {
+  d.add(0, "INSERT").add(8, "0").add(2, block).add_point(10, x, y);
+  if (cells.mirrored) d.add_real(41, -1);
+  if (cells.degrees != 0) d.add_real(50, cells.degrees);
+  if (cells.columns != 1 || cells.rows != 1) {
+    d.add_int(70, cells.columns).add_int(71, cells.rows).add_real(44, cells.across).add_real(45, cells.up);
+  }
+}
+
+// The blocks that `blocks` writes, and the model space that `model` writes.
+template <class Blocks, class Model>
+std::string drawing(Blocks blocks, Model model) {
+  Dxf d;
+  d.section("BLOCKS");
+  blocks(d);
+  d.end_section().section("ENTITIES");
+  model(d);
+  d.end_section().eof();
+  return d.text();
+}
+Dxf& begin_block(Dxf& d, const char* name) {
+  return d.add(0, "BLOCK").add(8, "0").add(2, name).add_int(70, 0).add_point(10, 0, 0).add(3, name);
+}
+Dxf& end_block(Dxf& d) {
+  return d.add(0, "ENDBLK").add(8, "0");
+}
+
+// A block "L" of one LINE from (0, 0) to (0.5, 0.2).
+void short_line_block(Dxf& d) {
+  begin_block(d, "L");
+  line(d, 0, 0, 0.5, 0.2);
+  end_block(d);
+}
+
+bool touches(double x0, double y0, double x1, double y1) {
+  return kWindow.max_y >= y0 && kWindow.max_x >= x0 && x1 >= kWindow.min_x && y1 >= kWindow.min_y;
+}
+
+// The sides of the window that the box passes: left, bottom, right, top.
+std::array<bool, 4> sides_passed(const orvane::preview::SceneBox& d) {
+  return {d.min_x<kWindow.min_x, d.min_y<kWindow.min_y, d.max_x> kWindow.max_x, d.max_y> kWindow.max_y};
+}
+
+TEST(SceneWork, CopiesInSightKeepWhatDrawingEveryEntityKeeps) {
+  const struct {
+    const char* what;
+    std::string drawing;
+    bool small_part;  // the window sees a small part of many copies
+  } rows[] = {
+      // 20 short LINEs in view and 20 far out of it in block order by turns, right and above or right
+      // and below: 3 x 4 copies across the window's right and upper sides (the cells at x = 10 and y
+      // = 10 touch them), then a mirrored copy, whose far lines lie left, beyond a side that no copy
+      // passed before it.
+      {"lines in view and far out of it by turns",
+       drawing(
+           [](Dxf& d) {
+             begin_block(d, "B");
+             for (int i = 0; i < 40; ++i) {
+               if (i % 2 == 0) {
+                 line(d, 0.1 * i, 0, 0.1 * i, 1);
+               } else if (i % 4 == 1) {
+                 line(d, 500 + i, 500, 501 + i, 500);
+               } else {
+                 line(d, 800, -300 - i, 800, -301 - i);
+               }
+             }
+             end_block(d);
+           },
+           [](Dxf& d) {
+             insert(d, "B", 4, 1, {3, 4, 3, 3});
+             insert(d, "B", 6, 2, {.mirrored = true});
+           }),
+       false},
+      // TEXTs "abc" at (-3, 2), reaching the window (to x = 2), and at (-8, 2), not reaching it (to x
+      // = -3); a TEXT "a" at (13, 5), reaching it at x = 10; a LINE far above, one in view: in two
+      // copies, 4 apart.
+      {"texts outside the window whose squares reach into it",
+       drawing(
+           [](Dxf& d) {
+             begin_block(d, "T");
+             text(d, -3, 2, "abc");
+             line(d, 600, 600, 601, 600);
+             text(d, -8, 2, "abc");
+             line(d, 1, 1, 2, 2);
+             text(d, 13, 5, "a");
+             end_block(d);
+           },
+           [](Dxf& d) {
+             insert(d, "T", 0, 0);
+             insert(d, "T", 0, 4);
+           }),
+       false},
+      // A block of a LINE in view, an array of 4 x 4 references of "I" (a LINE 1 long) in view, and
+      // single references of "I" far right and far left and a LINE far above, by turns, in 2 x 2
+      // copies 5 apart.
+      {"references nested in the copies",
+       drawing(
+           [](Dxf& d) {
+             begin_block(d, "I");
+             line(d, 0, 0, 1, 0);
+             end_block(d);
+             begin_block(d, "B");
+             line(d, 0.5, 0.5, 1, 1);
+             insert(d, "I", 700, 700);
+             insert(d, "I", 0, 0, {4, 4, 2, 2});
+             insert(d, "I", -700, 3);
+             line(d, 0, 900, 1, 900);
+             end_block(d);
+           },
+           [](Dxf& d) {
+             insert(d, "B", 1, 1, {2, 2, 5, 5});
+           }),
+       false},
+      // 60 x 60 cells 0.7 apart, turned by 30 degrees and mirrored, from (-2.5, -23): the window lies
+      // about the middle of the array, some 200 of its 3,600 cells.
+      {"a turned, mirrored array seen about its middle",
+       drawing(short_line_block,
+               [](Dxf& d) {
+                 insert(d, "L", -2.5, -23, {60, 60, 0.7, 0.7, 30, true});
+               }),
+       true},
+      // One row of 2,000 cells 0.25 apart from (-250, 5): the window sees some 40 of them.
+      {"an array one row high",
+       drawing(short_line_block,
+               [](Dxf& d) {
+                 insert(d, "L", -250, 5, {2000, 1, 0.25, 1});
+               }),
+       true},
+      // 3 columns 0 apart (one on another) and 200 rows stepping 1.5 down from (5, 250): the window
+      // sees the rows from y = 9.99... down to 0, 7 of them.
+      {"an array whose rows step down and whose columns stand still",
+       drawing(short_line_block,
+               [](Dxf& d) {
+                 insert(d, "L", 5, 250, {3, 200, 0, -1.5});
+               }),
+       true},
+  };
+  for (const auto& row : rows) {
+    const korvidan::Document document = read(row.drawing);
+    const BuiltScene all = orvane::preview::build_scene(document, std::nullopt);
+    const BuiltScene clipped = orvane::preview::build_scene(document, kWindow);
+    ASSERT_FALSE(all.cut) << row.what;
+    ASSERT_FALSE(clipped.cut) << row.what;
+    std::vector<CadTqSegment> expected;
+    for (const CadTqSegment s : all.scene.segments) {
+      if (touches(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)))
+        expected.push_back(s);
+    }
+    ASSERT_GT(expected.size(), 0u) << row.what;
+    ASSERT_LT(expected.size(), all.scene.segments.size()) << row.what;
+    ASSERT_EQ(clipped.scene.segments.size(), expected.size()) << row.what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const CadTqSegment s = clipped.scene.segments[i];
+      EXPECT_TRUE(s.x1 == expected[i].x1 && s.y1 == expected[i].y1 && s.x2 == expected[i].x2 &&
+                  s.y2 == expected[i].y2)
+          << row.what << ", segment " << i;
+    }
+    std::vector<CadTqText> texts;
+    for (const CadTqText& t : all.scene.texts) {
+      const double half = (std::max<double>(t.text_len, 1) + 2) * std::fabs(t.height);
+      if (touches(t.x - half, t.y - half, t.x + half, t.y + half)) texts.push_back(t);
+    }
+    ASSERT_EQ(clipped.scene.texts.size(), texts.size()) << row.what;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_TRUE(clipped.scene.texts[i].x == texts[i].x && clipped.scene.texts[i].y == texts[i].y)
+          << row.what << ", text " << i;
+    }
+    EXPECT_EQ(sides_passed(clipped.drawn_extents), sides_passed(all.drawn_extents)) << row.what;
+    if (row.small_part) EXPECT_LT(clipped.work_used, all.work_used / 4) << row.what;
+  }
+}
+
+}  // namespace seen_copies
 
 // A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
 // 100-line MTEXT and a filled circle reaching past its extents: 9.9 million segments, 2 million

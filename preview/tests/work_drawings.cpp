@@ -608,4 +608,16 @@ std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t 
   });
 }
 
+std::string line_array_seen_at_last_cell(uint32_t side) {
+  DxfBuilder dxf = with_extents(side - 1.25, side - 0.25);
+  dxf.section("BLOCKS");
+  begin_block(dxf, "L");
+  line(dxf, "0", 0, 0, 0.5, 0.5);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "L", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
 }  // namespace work_drawings

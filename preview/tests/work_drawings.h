@@ -134,12 +134,17 @@ std::string line_array(uint32_t side);
 // points), placed by a MINSERT of side x side cells 1 apart.
 std::string triangle_fill_array(uint32_t side);
 
-// Work that keeps next to nothing, which no box of a block can pass over: a block "A" of a LINE
-// 0.001 long at its origin and `arcs` ARCs about (1e6, 1e6), placed `placements` times 0.001 apart in
-// block "B", which the model space references `references` times inside the header extents. Every
-// copy keeps its LINE, and draws its arcs far outside the window, where the clip test takes them
-// back one by one.
+// Copies that keep next to nothing of what their block holds, whose block's box reaches into the
+// window all the same: a block "A" of a LINE 0.001 long at its origin and `arcs` ARCs about (1e6,
+// 1e6), placed `placements` times 0.001 apart in block "B", which the model space references
+// `references` times inside the header extents. Every copy keeps its LINE; its arcs lie far outside
+// the window, where drawing them would have the clip test take them back one by one.
 std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t references);
+// An array that the window sees one cell of: a block holding one LINE from (0, 0) to (0.5, 0.5),
+// placed by a MINSERT of side x side cells 1 apart from the origin, with header extents (side -
+// 1.25, side - 1.25) to (side - 0.25, side - 0.25), around the last cell's LINE alone. No other
+// entity; some 340 bytes whatever the side.
+std::string line_array_seen_at_last_cell(uint32_t side);
 // A pattern HATCH of bricks over the band of length x height from the origin, the pattern turned by
 // `degrees` about the origin: bricks of 16 x 5 at the scale, courses of continuous lines 5 apart
 // through (4, 1.25), joints of dashes 5 long with gaps as long on lines 8 apart across the courses,
