@@ -38,6 +38,114 @@ int64_t saturating_i64(double v) {
   return static_cast<int64_t>(v);
 }
 
+// How the sweep of a family compares its lines with the edges of the loops. The crossing test
+// takes a line's offset along n as computed, c = n.(base + k offset) rounded at every step, and the
+// sweep compares that same offset: an edge joins at the first line that passes its near end by the
+// crossing test's own comparison, and leaves at the first line after which no line can pass its
+// far end. Where the computed offsets never go back as k grows (never forward, for a falling
+// family) no margin is needed: an edge is active on exactly the lines that can cross it. Where
+// they may go back (the two products of n.offset of opposite signs) a computed offset strays from
+// the exact one, which moves evenly with k, by at most E(k) = 8u (A + |k| B): u the unit
+// roundoff, A = |n.x base.x| + |n.y base.y|, B = |n.x offset.x| + |n.y offset.y| (five roundings,
+// each within u of a magnitude below A + |k| B). While the spacing outruns the growth of E, 8u B
+// a line, no line lies more than 2 E(k) behind line k, and the margin is that and the rounding of
+// the comparison itself: a few units of the last place of the magnitudes compared. A spacing lost
+// in the rounding of the offsets takes a margin that holds for every line of the family, and a
+// family whose origins could overflow keeps every edge it has reached, and so visits every line.
+struct SweepOrder {
+  bool rising = true;
+  bool exact = false;
+  double fixed = 0;     // the margin at line 0, beyond the comparison's own rounding
+  double per_line = 0;  // its growth with |k|
+
+  // The margin at line k of offset c, compared with an edge's end.
+  double margin(double k, double c, double end) const {
+    if (exact) return 0;
+    constexpr double u = 0x1p-53;
+    return fixed + per_line * std::fabs(k) + 2 * u * (std::fabs(c) + std::fabs(end)) + 1e-24;
+  }
+  // Whether the line of offset c may have passed an edge's near end (its lower end, or its upper
+  // one for a falling family): with no margin, the crossing test's own comparison of that end. An
+  // offset that is not a number has reached every edge.
+  bool reached(double end, double c, double margin) const {
+    return rising ? !(end - c > kTiny + margin) : !(end - c <= kTiny - margin);
+  }
+  // Whether no line from the one of offset c on can cross an edge of this far end.
+  bool passed(double end, double c, double margin) const {
+    return rising ? end - c <= kTiny - margin : end - c > kTiny + margin;
+  }
+};
+
+// The sweep of a family of lines k from `first` to `last`, whose spacing n.offset is `spacing`.
+SweepOrder sweep_order(const korvidan::HatchPatternLine& line, Vector2 n, double spacing, int64_t first,
+                       int64_t last) {
+  constexpr double u = 0x1p-53;
+  SweepOrder order;
+  order.rising = spacing > 0;
+  const double widest = std::max(std::fabs(static_cast<double>(first)), std::fabs(static_cast<double>(last)));
+  const Vector2 base = line.base_point;
+  const Vector2 offset = line.offset;
+  const double reach =
+      std::fabs(base.x) + std::fabs(offset.x) * widest + std::fabs(base.y) + std::fabs(offset.y) * widest;
+  if (!(reach <= std::numeric_limits<double>::max() / 4)) {
+    order.fixed = std::numeric_limits<double>::infinity();
+    return order;
+  }
+  // Each product of c moves one way with k, the way of the signs of its factors, or not at all:
+  // where neither moves against the other, c never goes back (and their way is the spacing's).
+  const auto way = [](double a, double b) {
+    return a == 0 || b == 0 ? 0 : std::signbit(a) == std::signbit(b) ? 1 : -1;
+  };
+  if (way(n.x, offset.x) * way(n.y, offset.y) >= 0) {
+    order.exact = true;
+    return order;
+  }
+  const double a = std::fabs(n.x * base.x) + std::fabs(n.y * base.y);
+  const double b = std::fabs(n.x * offset.x) + std::fabs(n.y * offset.y);
+  if (std::fabs(spacing) >= 16 * u * b) {
+    // The exact spacing is at least 13u B (the computed one strays by 2u B at most): a later line
+    // lies at most 2 E(k) behind line k.
+    order.fixed = 16 * u * a;
+    order.per_line = 16 * u * b;
+  } else {
+    // No line lies more than 2 E(widest) behind another, beyond what the exact offsets move over
+    // the family's 2 widest + 1 lines at most: less than 19u B a line.
+    order.fixed = 128 * u * (a + (widest + 1) * b);
+  }
+  return order;
+}
+
+// The first line at or after `from`, of those up to `last`, where `reaches` holds, or none: found by
+// steps that double from `from`, then halve, on the understanding that the lines before one where
+// it fails can be stepped over. The lines tried are counted in `probes`: at most 129.
+template <class Reaches>
+std::optional<uint64_t> first_reaching(uint64_t from, uint64_t last, uint64_t& probes, Reaches reaches) {
+  ++probes;
+  if (reaches(from)) return from;
+  uint64_t miss = from;
+  uint64_t hit = last;
+  for (uint64_t step = 1;; step = step > UINT64_MAX / 2 ? UINT64_MAX : 2 * step) {
+    if (miss == last) return std::nullopt;
+    const uint64_t to = step > last - miss ? last : miss + step;
+    ++probes;
+    if (reaches(to)) {
+      hit = to;
+      break;
+    }
+    miss = to;
+  }
+  while (hit - miss > 1) {
+    const uint64_t mid = miss + (hit - miss) / 2;
+    ++probes;
+    if (reaches(mid)) {
+      hit = mid;
+    } else {
+      miss = mid;
+    }
+  }
+  return hit;
+}
+
 // `simplify`: rings of more than 1024 points are simplified once mapped; the loops of a hatch of a
 // block come simplified already (KeptHatch), so that a copy only maps them. `ring` is scratch that
 // the hatches of a build share, so that a copy allocates nothing.
@@ -164,7 +272,8 @@ uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period
 // once what keeps the pieces is refused its room). Every line of every family is drawn and every
 // dash of every span: nothing but the work meter bounds them, which every line, edge, crossing and
 // dash visited is charged to, and every piece where it is stored. The lines visited are those that
-// cross a loop's edges, and a line or two before each run of them: no line between the loops.
+// cross a loop's edges and about one more a run of them (or the few within the sweep's margin,
+// SweepOrder), besides the lines probed to find each run: no line between the loops.
 template <class Store>
 void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vector<HatchLoop>& loops,
                    Store store) {
@@ -215,14 +324,21 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     const int64_t kmin = saturating_i64(std::floor(std::min(t1, t2)));
     const int64_t kmax = saturating_i64(std::ceil(std::max(t1, t2)));
     if (kmin == std::numeric_limits<int64_t>::min() || kmax == std::numeric_limits<int64_t>::max()) continue;
-    // kmin - 1 .. kmax + 1, every one of them: the count fits in unsigned 64 bits.
-    const uint64_t span = static_cast<uint64_t>(kmax) - static_cast<uint64_t>(kmin);
-    const uint64_t lines = span > UINT64_MAX - 3 ? UINT64_MAX : span + 3;
+    // The lines kmin - 1 .. kmax + 1, taken as their offsets 0 .. last from the first of them, in
+    // unsigned 64-bit arithmetic: both ends are representable, so nothing overflows. A line's origin
+    // and its offset along n are computed one way wherever they are needed.
+    const int64_t first = kmin - 1;
+    const uint64_t last = static_cast<uint64_t>(kmax) - static_cast<uint64_t>(kmin) + 2;
+    const auto line_at = [&](uint64_t i) { return static_cast<int64_t>(static_cast<uint64_t>(first) + i); };
+    const auto origin_at = [&](uint64_t i) {
+      return line.base_point + line.offset * static_cast<double>(line_at(i));
+    };
     // The edges that a line can cross are found by a sweep over the lines, which come in the order
-    // of their offset along n: an edge joins once its lower end is near the line and leaves once its
-    // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
-    // every edge that could pass it.
+    // of their offset along n (SweepOrder): an edge joins once a line reaches its near end and
+    // leaves once no line to come can reach its far end. The crossing test is the exact one; the
+    // sweep keeps every edge that could pass it.
     const bool rising = spacing > 0;
+    const SweepOrder order = sweep_order(line, n, spacing, first, kmax + 1);
     const std::pair<uint64_t, bool> direction{std::bit_cast<uint64_t>(line.angle), rising};
     if (sorted_for != direction) {
       edges.clear();
@@ -243,36 +359,37 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     }
     std::size_t next_edge = 0;
     active.clear();
-    for (uint64_t visited = 0; visited < lines; ++visited) {
-      // No line crosses a loop while no edge is active: the sweep goes on a line or two before the
-      // one that reaches the next edge, over the empty lines between (or stops once every edge is
-      // behind it), so that it visits the lines that cross the loops and no others.
+    for (uint64_t i = 0;; ++i) {
+      // No line crosses a loop while no edge is active: the edges behind cross no line from here on,
+      // and the next one no line before the first that reaches it. The sweep goes on there, found in
+      // at most 129 probes however far (or stops once every edge is behind it), so that it visits the
+      // lines that cross the loops and, where the offsets may go back, the few within the margin.
       if (active.empty()) {
         if (next_edge == edges.size()) break;
-        const SweepEdge& edge = edges[next_edge];
-        const double first = rising ? edge.lo : edge.hi;
-        const double reach = 2e-6 + 4e-9 * std::fabs(first);  // beyond the margin below
-        const int64_t at =
-            saturating_i64(std::floor(((rising ? first - reach : first + reach) - base) / spacing));
-        if (at > kmin) {
-          const uint64_t to = static_cast<uint64_t>(at - 1) - static_cast<uint64_t>(kmin - 1);
-          if (to >= lines) break;
-          visited = std::max(visited, to);
-        }
+        const double ahead = rising ? edges[next_edge].lo : edges[next_edge].hi;
+        uint64_t probes = 0;
+        const std::optional<uint64_t> at = first_reaching(i, last, probes, [&](uint64_t j) {
+          const double c = dot2(n, origin_at(j));
+          return order.reached(ahead, c, order.margin(static_cast<double>(line_at(j)), c, ahead));
+        });
+        if (!b.charge_work(probes)) return;
+        if (!at) break;
+        i = *at;
       }
-      const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited);
-      const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
+      const Vector2 origin = origin_at(i);
       const double cn = dot2(n, origin);
       const double cd = dot2(d, origin);
-      const double margin = 1e-6 + 1e-9 * std::fabs(cn);
+      const double k = static_cast<double>(line_at(i));
       const std::size_t joined = next_edge;
-      if (rising) {
-        while (next_edge < edges.size() && edges[next_edge].lo <= cn + margin) active.push_back(next_edge++);
-        std::erase_if(active, [&](std::size_t e) { return edges[e].hi < cn - margin; });
-      } else {
-        while (next_edge < edges.size() && edges[next_edge].hi >= cn - margin) active.push_back(next_edge++);
-        std::erase_if(active, [&](std::size_t e) { return edges[e].lo > cn + margin; });
+      const auto near_end = [&](const SweepEdge& e) { return rising ? e.lo : e.hi; };
+      const auto far_end = [&](const SweepEdge& e) { return rising ? e.hi : e.lo; };
+      while (next_edge < edges.size() && order.reached(near_end(edges[next_edge]), cn, 0)) {
+        active.push_back(next_edge++);
       }
+      std::erase_if(active, [&](std::size_t e) {
+        const double end = far_end(edges[e]);
+        return order.passed(end, cn, order.margin(k, cn, end));
+      });
       positions.clear();
       for (const std::size_t e : active) {
         const SweepEdge& edge = edges[e];
@@ -315,6 +432,7 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
       }
       // A scene cut short takes no more pieces: the lines left would be walked for nothing.
       if (!b.charge_work(walked) || !more) return;
+      if (i == last) break;
     }
   }
 }

@@ -5,11 +5,11 @@
 // clipped to the loops by the even-odd rule and broken into dashes: every line of every family and
 // every dash of every span, however many. No outline is drawn. A dashed pattern line none of whose
 // dashes can draw is passed over; a family is swept over the lines that cross its loops alone,
-// stepping over the empty lines between them, and the dashes of a line are walked by their drawable
-// dashes alone, so that the walk costs what it draws. The boundary, the lines, their crossings and
-// their dashes are charged to the build's work meter, and every piece where it enters the scene as
-// any segment is; once the meter is spent the hatch stops where it is, and the scene says it was
-// cut.
+// stepping over the empty lines between them however many, and the dashes of a line are walked by
+// their drawable dashes alone, so that the walk costs what it draws. The boundary, the lines, their
+// crossings and their dashes are charged to the build's work meter, and every piece where it enters
+// the scene as any segment is; once the meter is spent the hatch stops where it is, and the scene
+// says it was cut.
 
 #include <vector>
 

@@ -30,10 +30,14 @@ korvidan::HatchBoundaryPath square(double x, double y, double side) {
 }
 
 // Two small islands 2^64 apart under a pattern line of spacing 1: the count of candidate lines,
-// near 2^64, once wrapped when it was rounded up, and every one of them was visited for nothing.
-// Every line is visited now, in order from the lower island up, each charged to the work meter,
-// until the allowance stops the hatch: what it drew lies on the lower island, and the build says it
-// was cut.
+// near 2^64, once wrapped when it was rounded up, and every one of them was visited for nothing;
+// then the sweep visited the lines within a share of the coordinate of the upper island, until the
+// allowance stopped the hatch. It steps from the one island to the other now, and draws both well
+// within a small allowance. Doubles are 1,024 apart there, and a line's number rounds to the
+// nearest of them, ties to the even one, before it places the line: the lower island, from y =
+// -2^63 + 1,024 to -2^63 + 3,072, is crossed by the lines from its first candidate, -2^63 + 1,023,
+// to -2^63 + 2,560, which lie at its bottom or 1,024 above, 1,538 of them; the upper, from y =
+// 2^63 - 3,072 to 2^63 - 1,024, by those from 2^63 - 3,583 to 2^63 - 1,536, 2,048.
 TEST(CraftedInputs, PatternLinesBetweenFarIslands) {
   const double distant = 9223372036854774784.0;  // 2^63 - 1024
   korvidan::Hatch hatch;
@@ -45,12 +49,13 @@ TEST(CraftedInputs, PatternLinesBetweenFarIslands) {
   builder.document = &document;
   builder.meter.allowance = 2'000'000;
   hatch_fill(builder, Affine2{}, hatch);
-  EXPECT_TRUE(builder.meter.spent);
-  EXPECT_TRUE(builder.cut);
-  ASSERT_GT(builder.scene.segments.size(), 0u);
+  EXPECT_FALSE(builder.meter.spent);
+  EXPECT_FALSE(builder.cut);
+  ASSERT_EQ(builder.scene.segments.size(), 1'538u + 2'048u);
   for (std::size_t i = 0; i < builder.scene.segments.size(); ++i) {
-    ASSERT_GE(builder.scene.segments[i].y1, -distant) << i;
-    ASSERT_LE(builder.scene.segments[i].y1, -distant + 2048) << i;
+    const double bottom = i < 1'538 ? -distant : distant - 2048;
+    ASSERT_GE(builder.scene.segments[i].y1, bottom) << i;
+    ASSERT_LT(builder.scene.segments[i].y1, bottom + 2048) << i;
   }
 }
 

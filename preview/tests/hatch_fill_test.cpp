@@ -153,16 +153,45 @@ TEST(HatchFill, PatternLines) {
   EXPECT_EQ(dense.builder.scene.segments[1].y1, 1.0);
   EXPECT_EQ(dense.builder.scene.segments[19999].y1, 19999.0);
 
-  // Two rectangles 1e9 apart: the sweep goes from the lines that cross the one to the lines that
-  // cross the other, over the billion empty lines between, upwards and downwards alike: three
-  // pieces each, for a few steps a line drawn.
-  for (const double spacing : {1.0, -1.0}) {
+  // Two boxes far apart across the lines: the sweep goes from the lines that cross the one to the
+  // lines that cross the other, over the empty lines between, however many, upwards and downwards
+  // alike: three pieces each, for a few steps a line drawn. Horizontal lines through y = 0.5 + k
+  // cross rectangles of 10 x 3 at y = 0 and y = reach. Vertical lines, the one through x = 0.5 + j
+  // with its origin at y = j / 2, whether j is the line's number or its negative, cross squares of 3
+  // x 10 at x = 0 and x = reach: the two products of a line's offset along the normal (-1, 6e-17)
+  // move against each other, so that the offsets as computed may go back by their rounding. The
+  // line's turn from the vertical, a cosine of 6e-17, moves it by 0.03 over the 5e14 along it from
+  // its origin to the far square.
+  const auto vertical = [](double reach, double step) {
+    korvidan::Hatch h = pattern({rect(0, 0, 3, 10), rect(reach, 0, reach + 3, 10)});
+    h.pattern_lines[0] = korvidan::HatchPatternLine{{}, std::numbers::pi / 2, {0.5, 0}, {step, 0.5 * step}};
+    return h;
+  };
+  const struct {
+    const char* what;
+    korvidan::Hatch hatch;
+    double reach;
+    std::size_t at;  // the piece farthest out, at reach + 2.5 across the lines: the first where the
+                     // lines are numbered towards the near box, else the last
+  } distant_cases[] = {
+      {"up, 1e9", pattern({rect(0, 0, 10, 3), rect(0, 1e9, 10, 1e9 + 3)}, {}, 1), 1e9, 5},
+      {"down, 1e9", pattern({rect(0, 0, 10, 3), rect(0, 1e9, 10, 1e9 + 3)}, {}, -1), 1e9, 0},
+      {"up, 1e15", pattern({rect(0, 0, 10, 3), rect(0, 1e15, 10, 1e15 + 3)}, {}, 1), 1e15, 5},
+      {"down, 1e15", pattern({rect(0, 0, 10, 3), rect(0, 1e15, 10, 1e15 + 3)}, {}, -1), 1e15, 0},
+      {"vertical, numbered rightwards, 1e15", vertical(1e15, 1), 1e15, 5},
+      {"vertical, numbered leftwards, 1e15", vertical(1e15, -1), 1e15, 0},
+  };
+  for (const auto& c : distant_cases) {
     Fixture distant;
-    hatch_fill(distant.builder, Affine2{},
-               pattern({rect(0, 0, 10, 3), rect(0, 1e9, 10, 1e9 + 3)}, {}, spacing));
-    ASSERT_EQ(distant.builder.scene.segments.size(), 6u) << spacing;
-    EXPECT_EQ(distant.builder.scene.segments[spacing > 0 ? 5 : 0].y1, 1e9 + 2.5) << spacing;
-    EXPECT_LT(distant.builder.meter.used, 1'000u) << spacing << ": the empty lines are not visited";
+    hatch_fill(distant.builder, Affine2{}, c.hatch);
+    ASSERT_EQ(distant.builder.scene.segments.size(), 6u) << c.what;
+    const CadTqSegment farthest = distant.builder.scene.segments[c.at];
+    if (c.hatch.pattern_lines[0].angle == 0) {
+      EXPECT_EQ(farthest.y1, c.reach + 2.5) << c.what;
+    } else {
+      EXPECT_NEAR(farthest.x1, c.reach + 2.5, 0.05) << c.what;
+    }
+    EXPECT_LT(distant.builder.meter.used, 1'000u) << c.what << ": the empty lines are not visited";
   }
 
   // A line through a vertex from one side to the other crosses once there.

@@ -596,9 +596,23 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
        0, 1, 0, 0, kSmallBudget},
       // A user-defined hatch over two triangles 1 wide and 2,048 high, 2e9 apart: 2,048 lines cross
       // each, one piece each, 4,096 pieces; the two billion empty lines between are not visited.
-      // The same 1e3 apart.
+      // The same 1e3 apart, and 2e15, 2e17 and 8e18 apart, where the sweep reaches the second
+      // triangle in at most 129 probes however far it is and, at the triangles, visits the lines
+      // that cross them and one more each. Past 2^53 a line's number is rounded to a double before
+      // it places the line, to the nearest multiple of the doubles' spacing there, ties to the even
+      // one, and the lines that cross the lower triangle begin at its first candidate, reach +
+      // 2,049 below the origin. At 1e17 (doubles 16 apart) the lines from 1e17 - 8 to 1e17 + 2,039
+      // cross the upper triangle (2,048) and those from -1e17 - 2,049 to -1e17 - 9 the lower
+      // (2,041): 4,089 pieces. At 4e18 (512 apart): 4e18 - 256 to 4e18 + 1,791 (2,048) and -4e18 -
+      // 2,049 to -4e18 - 257 (1,793): 3,841.
       {"a hatch over two triangles 2e9 apart", work_drawings::far_triangles_hatch(1e9), 4'096, 0, 0, 0, 0, 1},
       {"a hatch over two triangles 2e3 apart", work_drawings::far_triangles_hatch(1e3), 4'096, 0, 0, 0, 0, 1},
+      {"a hatch over two triangles 2e15 apart", work_drawings::far_triangles_hatch(1e15), 4'096, 0, 0, 0, 0,
+       1},
+      {"a hatch over two triangles 2e17 apart", work_drawings::far_triangles_hatch(1e17), 4'089, 0, 0, 0, 0,
+       1},
+      {"a hatch over two triangles 8e18 apart", work_drawings::far_triangles_hatch(4e18), 3'841, 0, 0, 0, 0,
+       1},
       // 300 references of a block of 500 references of a block of a LINE 0.001 long at its origin
       // and 1,000 arcs about (1e6, 1e6), inside header extents (0, 0) to (10, 10): every copy's box
       // reaches into the window, and every copy keeps its LINE, 150,001 with the model's. The first

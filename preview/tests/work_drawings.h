@@ -158,7 +158,8 @@ std::string brick_hatch_band(double length, double height, double scale, double 
 // triangles 1 wide and 2,048 high (two boundary paths): one from y = -reach - 2048 up to its apex
 // at y = -reach, the other from y = reach up to its apex at y = reach + 2048. Each line at an integer
 // y from a triangle's base to below its apex crosses it once: 2,048 pieces a triangle, 4,096 in
-// all, whatever the reach (an integer); between the triangles lie 2 reach empty lines.
+// all, for an integer reach below 2^53 - 2,048; between the triangles lie 2 reach empty lines.
+// Farther out the lines' numbers round as doubles, and several lines lie at one y.
 std::string far_triangles_hatch(double reach);
 
 }  // namespace work_drawings
