@@ -73,7 +73,9 @@ struct XRecord {
   std::vector<XRecordEntry> entries{};         // every data group, in file order
   std::vector<XRecordReference> references{};  // the handles of groups 330 to 369
   std::vector<uint8_t> binary_data{};          // every binary data group, appended
-  uint8_t cloning = 0;                         // duplicate-record cloning flag (DXF 280), 0 to 5
+  // The duplicate-record cloning flag (DXF 280), 0 to 5. A record that stores none (those of R13
+  // and R14) keeps existing records (1), as a dictionary without one does.
+  uint8_t cloning = 1;
 
   friend bool operator==(const XRecord&, const XRecord&) = default;
 };

@@ -244,7 +244,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return {};
     }
     case ObjectReaderKind::XRecord: {
-      Result<XRecord> record = read_xrecord(reader);
+      Result<XRecord> record = read_xrecord(reader, document.version);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
