@@ -97,16 +97,14 @@ struct Group {
 struct ImageDefinition {
   std::string file_name;
   Handle handle = 0;
-  Handle owner = 0;           // DXF 330
-  double pixel_width = 0.0;   // DXF 11, drawing units
-  double pixel_height = 0.0;  // DXF 21
-  uint32_t width = 0;         // DXF 10, pixels
-  uint32_t height = 0;        // DXF 20
-  bool loaded = false;        // DXF 280
-  // DWG only: the record's class version, and its resolution units (0 none, 2 centimetres, 5
-  // inches).
-  int32_t class_version = 0;
-  uint8_t resolution_units = 0;
+  Handle owner = 0;              // DXF 330
+  double pixel_width = 0.0;      // DXF 11, drawing units
+  double pixel_height = 0.0;     // DXF 21
+  uint32_t width = 0;            // DXF 10, pixels
+  uint32_t height = 0;           // DXF 20
+  bool loaded = false;           // DXF 280
+  int32_t class_version = 0;     // DXF 90
+  uint8_t resolution_units = 0;  // DXF 281: 0 none, 2 centimetres, 5 inches
 
   friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
 };

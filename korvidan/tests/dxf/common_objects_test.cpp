@@ -510,6 +510,32 @@ TEST(ImageDefinitionReader, PixelCountsSaturate) {
   EXPECT_FALSE(read(DxfBuilder()).loaded);
 }
 
+// The class version (90) and the resolution units (281) are kept, as a DWG record keeps them.
+TEST(ImageDefinitionReader, ClassVersionAndResolutionUnits) {
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    int32_t class_version;
+    uint8_t resolution_units;
+  } cases[] = {
+      {"none written", DxfBuilder().add(1, "a.png"), 0, 0},
+      {"inches", DxfBuilder().add(90, "1").add(281, "5"), 1, 5},
+      {"centimetres, right-aligned as text DXF writes them",
+       DxfBuilder().add(90, "     0").add(281, "     2"), 0, 2},
+      {"units outside a byte are ignored", DxfBuilder().add(281, "2").add(281, "300").add(281, "-1"), 0, 2},
+      {"values that are no numbers are ignored", DxfBuilder().add(90, "v").add(281, "x"), 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      const ImageDefinition d = read_body(
+          c.body, [](DxfCodeReader& r) { return read_image_definition(r); }, form);
+      EXPECT_EQ(d.class_version, c.class_version) << c.why << " / " << orvane::testing::dxf_form_name(form);
+      EXPECT_EQ(d.resolution_units, c.resolution_units)
+          << c.why << " / " << orvane::testing::dxf_form_name(form);
+    }
+  }
+}
+
 TEST(SmallFixedObjects, HandleOwnerAndTheirIntegers) {
   const auto read = [](std::string_view name, const DxfBuilder& body) {
     return read_body(body, [name](DxfCodeReader& r) { return read_small_fixed_object(r, name); });

@@ -71,7 +71,8 @@ XrecordValueKind xrecord_value_kind(int32_t code);
 [[nodiscard]] Result<DbColor> read_db_color(DxfCodeReader& reader);
 
 // IMAGEDEF: 1 the file path, 10 and 20 the size in pixels (reals, saturated into 0 to 2^32 - 1),
-// 11 and 21 the size of a pixel, 280 loaded.
+// 11 and 21 the size of a pixel, 280 loaded, 90 the class version, 281 the resolution units (a byte;
+// a value outside 0 to 255 is ignored).
 [[nodiscard]] Result<ImageDefinition> read_image_definition(DxfCodeReader& reader);
 
 // RASTERVARIABLES, WIPEOUTVARIABLES, IMAGEDEF_REACTOR and ACDBPLACEHOLDER (the record's name says
