@@ -329,9 +329,10 @@ struct WipeoutVariables {
 // The visibility parameter of a dynamic block (BLOCKVISIBILITYPARAMETER).
 struct BlockVisibilityParameter {
   Handle handle = 0;
-  // Filled by the DWG reader.
   Handle owner = 0;
-  Box<BlockVisibilityParameterData> data{};
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  Box<BlockVisibilityParameterData> data{};                    // DWG: the parameter as read
   Box<dxf_dynblock::BlockVisibilityParameterData> dxf_data{};  // DXF: the parameter as read
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;

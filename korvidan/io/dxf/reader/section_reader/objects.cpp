@@ -339,6 +339,9 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
         // Kept in the document's own form, in its table of visibility parameters and as an object.
         BlockVisibilityParameter parameter;
         parameter.handle = record->handle;
+        parameter.owner = record->owner_handle;
+        parameter.xdictionary = record->xdictionary;
+        parameter.reactors = std::move(record->reactors);
         parameter.dxf_data.emplace(std::move(*visibility));
         store.put(std::move(parameter), name);
         return {};
