@@ -154,6 +154,30 @@ uint32_t own_bytes(const LegacyOwnProperty& own) {
   return static_cast<uint32_t>(1 + own.name.size()) + own.value_bytes;
 }
 
+// The bytes of the wide string a save writes back for a text value that the load applies: the
+// caption and the font's name, a string or a wide string (tags 6, 12, 20 and 18; an identifier is
+// applied as no text). A narrow text's bytes give at most one UTF-16 unit each, whether the code page
+// or UTF-8 converts them; a wide text comes back as it is. None for a value the load does not apply:
+// the save writes the control's own text instead.
+std::optional<uint64_t> saved_text_bytes(const EncodedValue& value) {
+  if (value.empty()) return std::nullopt;
+  std::string narrow;
+  switch (value[0]) {
+    case 6:
+    case 12:
+    case 20:
+      if (!DecodeNarrowStringValue(value, narrow)) return std::nullopt;
+      return 5 + 2 * uint64_t{narrow.size()};
+    case 18: {
+      std::u16string wide;
+      if (!DecodeWideStringValue(value, wide)) return std::nullopt;
+      return value.size();
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 uint32_t raised(uint32_t limit, uint64_t room) {
   return static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{limit} + room, std::numeric_limits<uint32_t>::max()));
@@ -189,14 +213,21 @@ bool LegacyStateFits(const StreamComponent& root, uint64_t bytes, uint64_t eleme
     if (missing == 0) break;
   }
   // What each takes, up to its room, is carried free: a save writes it within its room, or leaves
-  // it as it was loaded and no larger.
+  // it as it was loaded and no larger. A text the load applies is written back as the text it was:
+  // what the save writes beyond the room and beyond what the stream held counts too.
   uint64_t free_bytes = 0;
   uint64_t free_elements = 0;
   for (size_t k = 0; k < kOwn; ++k) {
     const StreamProperty* property = found[k];
     if (property == nullptr) continue;
     const LegacyOwnProperty& own = kLegacyOwnProperties[k];
-    free_bytes += std::min<uint64_t>(1 + property->name.size() + property->value.size(), own_bytes(own));
+    const uint64_t stored = 1 + property->name.size() + property->value.size();
+    uint64_t written = 0;
+    if (own.applied_text) {
+      if (const std::optional<uint64_t> text = saved_text_bytes(property->value))
+        written = 1 + property->name.size() + *text;
+    }
+    free_bytes += stored + own_bytes(own) - std::max({stored, written, uint64_t{own_bytes(own)}});
     free_elements += 1 + ValueElementsUpTo(property->value, own.value_elements);
   }
   return bytes - std::min(bytes, free_bytes) <= kept.max_size &&

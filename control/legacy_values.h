@@ -40,13 +40,14 @@ struct LegacyOwnProperty {
   std::string_view name;
   std::optional<int32_t> dispid;  // the automation property a save reads, for the first eight
   uint32_t value_bytes;
-  uint32_t value_elements;  // the value and what it holds, as a reader counts them
+  uint32_t value_elements;    // the value and what it holds, as a reader counts them
+  bool applied_text = false;  // a text the load applies and a save writes back as the control holds it
 };
 inline constexpr uint32_t kLegacyScalarRoom = 11;
 inline constexpr uint32_t kLegacyTextRoom = 5 + 2 * 255;
 inline constexpr LegacyOwnProperty kLegacyOwnProperties[] = {
     {"Color", -501, kLegacyScalarRoom, 1},
-    {"Caption", -518, kLegacyTextRoom, 1},
+    {"Caption", -518, kLegacyTextRoom, 1, true},
     {"KeyPreview", 205, kLegacyScalarRoom, 1},
     {"PixelsPerInch", 206, kLegacyScalarRoom, 1},
     {"PrintScale", 207, 2 + 14, 1},  // "poProportional"
@@ -55,7 +56,7 @@ inline constexpr LegacyOwnProperty kLegacyOwnProperties[] = {
     {"BorderWidth", 271, kLegacyScalarRoom, 1},
     {"Width", std::nullopt, kLegacyScalarRoom, 1},
     {"Height", std::nullopt, kLegacyScalarRoom, 1},
-    {"Font.Name", std::nullopt, kLegacyTextRoom, 1},
+    {"Font.Name", std::nullopt, kLegacyTextRoom, 1, true},
     {"Font.Height", std::nullopt, kLegacyScalarRoom, 1},
     {"Font.Charset", std::nullopt, kLegacyScalarRoom, 1},
     {"Font.Style", std::nullopt, 1 + 7 + 9 + 12 + 12 + 1, 6},  // the set of all four, its end
@@ -69,9 +70,12 @@ ComponentStreamLimits LegacyStateLimits(const ComponentStreamLimits& kept);
 
 // Whether a stream read under LegacyStateLimits(kept), of `bytes` bytes and `elements` elements with
 // `root` its root, keeps within `kept` when each of the control's own properties in the root (the
-// first of its name in any case, which a save replaces) counts only beyond its room. Any such state
-// saves within LegacyStateLimits(kept) as long as the texts the save writes fit their rooms (a save
-// writes each own property within its room or as loaded), and the saved stream fits again.
+// first of its name in any case, which a save replaces) counts only beyond its room. A text that the
+// load applies (the caption, the font's name) counts as the save writes it back, a wide string of as
+// many characters as the text: a narrow text of a long string, longer than a short string can be,
+// may fit its room as loaded and not as saved. Any such state saves within LegacyStateLimits(kept)
+// as long as the texts the host sets later fit their rooms (a save writes each own property within
+// its room, as the load applied it, or as loaded), and the saved stream fits again.
 bool LegacyStateFits(const StreamComponent& root, uint64_t bytes, uint64_t elements,
                      const ComponentStreamLimits& kept);
 

@@ -196,8 +196,10 @@ Bytes Write(const StreamComponent& root, const ComponentStreamLimits& limits) {
 // a state loaded at them could not be saved: 999,990 list items, or binary data 100 bytes under
 // 64 MiB, took every save past them. The stream limits bind what the control keeps of a stream; its
 // own properties have their rooms on top, when it is read and when it is saved, so that a state
-// that loads saves, and its save loads again. Small stream limits (4,096 bytes, 64 elements) stand
-// for the product's here.
+// that loads saves, and its save loads again. A caption that the load applies comes back in the
+// save as a wide string, twice the bytes of a narrow one, which once took a state that loaded past
+// the limits of its save. Small stream limits (4,096 bytes, 64 elements) stand for the product's
+// here.
 TEST(LegacyStateLimits, WhatLoadsSavesAndLoadsAgain) {
   const ComponentStreamLimits kept{4096, 128, 64};
   // The rooms, by hand: 14 names with their length bytes (144 bytes), ten scalars of 11, two texts
@@ -223,14 +225,30 @@ TEST(LegacyStateLimits, WhatLoadsSavesAndLoadsAgain) {
   // The root, the colour's two elements (or four), the items' property and list: 5 (7) and the items.
   const StreamComponent held_colour = Root({{"color", EncodeIntegerValue(7)}, {"Items", Nils(66 - 5)}});
   const StreamComponent listed_colour = Root({{"color", Nils(2)}, {"Items", Nils(67 - 7)}});
+  // A caption of 300 characters as a long string: 313 bytes with its name as loaded, 613 as a save
+  // writes it back (a wide string), 90 beyond its room of 523. With binary data of 4,096 - 90 bytes
+  // beyond the rest of the frame, what the save writes fits the stream limits to the byte.
+  const std::string caption_text(300, 'c');
+  const EncodedValue narrow_caption = Text(12, caption_text);
+  const auto with_caption = [&](size_t blob) {
+    return Root({{"Caption", narrow_caption}, {"Blob", Binary(blob)}});
+  };
+  const size_t caption_blob = 4096 - 4 - 21 - 5 - 5 - 90;
   const struct {
     StreamComponent root;
     bool fits;
     const char* why;
+    std::u16string caption = {};  // the caption the load applied, which a save writes back
   } rows[] = {
       {items, true, "list items to the element limit"},
       {blob, true, "binary data to the size limit"},
+      {Root({{"Blob", Binary(4096 - 4 - 21 - 5 - 5 - 100)}}), true,
+       "binary data 100 bytes under the size limit"},
       {saved_blob, true, "the same with every own property at its largest: as a save writes it"},
+      {with_caption(caption_blob), true, "a long narrow caption counts as the save writes it back",
+       std::u16string(300, u'c')},
+      {with_caption(caption_blob + 1), false, "one byte more: its save would not fit",
+       std::u16string(300, u'c')},
       {Root({{"Items", Nils(64 - 2)}}), false, "one list item over the element limit"},
       {Root({{"Blob", Binary(4096 - 4 - 21 - 5 - 4)}}), false, "one byte over the size limit"},
       {long_caption, false, "a caption of 256 characters: the two beyond its room count"},
@@ -245,6 +263,7 @@ TEST(LegacyStateLimits, WhatLoadsSavesAndLoadsAgain) {
     if (!loaded.fits) continue;
     StreamComponent working = loaded.root;
     SetOwnPropertiesAtTheirLargest(working);
+    if (!row.caption.empty()) SetStreamProperty(working, "Caption", EncodeWideStringValue(row.caption));
     Bytes out;
     ComponentStreamError error;
     EXPECT_FALSE(WriteComponentStream(working, out, error, kept)) << row.why << ": held to the stream limits";
@@ -253,6 +272,7 @@ TEST(LegacyStateLimits, WhatLoadsSavesAndLoadsAgain) {
     EXPECT_TRUE(again.read && again.fits) << row.why << ": the save loads again";
     working = again.root;
     SetOwnPropertiesAtTheirLargest(working);
+    if (!row.caption.empty()) SetStreamProperty(working, "Caption", EncodeWideStringValue(row.caption));
     EXPECT_EQ(Write(working, raised), saved) << row.why << ": and saves the same";
   }
 }

@@ -73,7 +73,9 @@ struct XRecord {
   std::vector<XRecordEntry> entries{};         // every data group, in file order
   std::vector<XRecordReference> references{};  // the handles of groups 330 to 369
   std::vector<uint8_t> binary_data{};          // every binary data group, appended
-  uint8_t cloning = 0;                         // duplicate-record cloning flag (DXF 280), 0 to 5
+  // The duplicate-record cloning flag (DXF 280), 0 to 5. A record that stores none (those of R13
+  // and R14) keeps existing records (1), as a dictionary without one does.
+  uint8_t cloning = 1;
 
   friend bool operator==(const XRecord&, const XRecord&) = default;
 };
@@ -95,16 +97,14 @@ struct Group {
 struct ImageDefinition {
   std::string file_name;
   Handle handle = 0;
-  Handle owner = 0;           // DXF 330
-  double pixel_width = 0.0;   // DXF 11, drawing units
-  double pixel_height = 0.0;  // DXF 21
-  uint32_t width = 0;         // DXF 10, pixels
-  uint32_t height = 0;        // DXF 20
-  bool loaded = false;        // DXF 280
-  // DWG only: the record's class version, and its resolution units (0 none, 2 centimetres, 5
-  // inches).
-  int32_t class_version = 0;
-  uint8_t resolution_units = 0;
+  Handle owner = 0;              // DXF 330
+  double pixel_width = 0.0;      // DXF 11, drawing units
+  double pixel_height = 0.0;     // DXF 21
+  uint32_t width = 0;            // DXF 10, pixels
+  uint32_t height = 0;           // DXF 20
+  bool loaded = false;           // DXF 280
+  int32_t class_version = 0;     // DXF 90
+  uint8_t resolution_units = 0;  // DXF 281: 0 none, 2 centimetres, 5 inches
 
   friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
 };
@@ -329,9 +329,10 @@ struct WipeoutVariables {
 // The visibility parameter of a dynamic block (BLOCKVISIBILITYPARAMETER).
 struct BlockVisibilityParameter {
   Handle handle = 0;
-  // Filled by the DWG reader.
   Handle owner = 0;
-  Box<BlockVisibilityParameterData> data{};
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  Box<BlockVisibilityParameterData> data{};                    // DWG: the parameter as read
   Box<dxf_dynblock::BlockVisibilityParameterData> dxf_data{};  // DXF: the parameter as read
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;

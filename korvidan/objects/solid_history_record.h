@@ -15,6 +15,7 @@
 #include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/entities/embedded_entity.h"
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/modeler.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/error.h"
 
@@ -174,13 +175,12 @@ struct Loft {
   std::vector<HistoryEntity> guides;
   KORVIDAN_HISTORY_EQ(Loft);
 };
-// The modeler geometry of a boundary representation, without its wireframe.
+// A boundary representation: the modeler part whole, as the modeler reader returns it (its ACIS
+// data, its wireframe, and the handle entries and tail of the later versions).
 struct Brep {
   HistoryNodeHeader header;
   NodeClass node_class;
-  uint16_t format_version = 0;
-  AcisData acis;
-  Vector3 point_of_reference;
+  ModelerGeometryData geometry;
   KORVIDAN_HISTORY_EQ(Brep);
 };
 struct History {

@@ -25,13 +25,18 @@ using dxf_assoc::AssocKind;
 using dxf_assoc::AssocObjectRecord;
 using orvane::testing::DxfBuilder;
 
-// Reads one object made of `body` (the groups after its name) as text DXF.
-AssocObjectRecord read_object(std::string_view name, const DxfBuilder& body,
-                              DwgVersion version = DwgVersion::AC1032) {
+// Reads one object made of `body` (the groups after its name) as text DXF; its notes go to `notes`.
+AssocObjectRecord read_object(std::string_view name, const DxfBuilder& body, DwgVersion version,
+                              ReaderNotes& notes) {
   DxfCodeReader reader = orvane::testing::dxf_code_reader(body);
-  Result<AssocObjectRecord> record = read_associative_objects(reader, name, version);
+  Result<AssocObjectRecord> record = read_associative_objects(reader, name, version, notes);
   EXPECT_TRUE(record.has_value());
   return record ? std::move(*record) : AssocObjectRecord{};
+}
+AssocObjectRecord read_object(std::string_view name, const DxfBuilder& body,
+                              DwgVersion version = DwgVersion::AC1032) {
+  ReaderNotes notes;
+  return read_object(name, body, version, notes);
 }
 
 // A copy of the record's payload of type T (the records read here are temporaries).
@@ -257,7 +262,9 @@ TEST(AssociativeObjects, CommonPairsAreKeptApart) {
       .add(90, "2")
       .add(0, "NEXT");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(body);
-  Result<AssocObjectRecord> record = read_associative_objects(reader, "ASSOCACTION", DwgVersion::AC1032);
+  ReaderNotes notes;
+  Result<AssocObjectRecord> record =
+      read_associative_objects(reader, "ASSOCACTION", DwgVersion::AC1032, notes);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->handle, 0x10u) << "the first handle is the record's; a later 5 is data";
   EXPECT_EQ(record->reactors, (std::vector<Handle>{0x20}));
@@ -738,6 +745,77 @@ TEST(AssociativeCounts, NestedCountsEndWithThePairs) {
   many.add(90, "0").add(90, "0").add(90, "100001");
   for (int i = 0; i < 100001; ++i) many.add(330, "1");
   EXPECT_EQ(payload<dxf_assoc::ActionData>(read_object("ASSOCACTION", many)).dependencies.size(), 100001u);
+}
+
+// A list whose count claims more entries than the record's pairs hold keeps those they hold, and the
+// read says so once for the record, as a DWG read says of a list its streams end before its count.
+TEST(AssociativeCounts, ListsCutShortAreNoted) {
+  const auto network = [](const char* count) {
+    DxfBuilder b;
+    b.add(5, "2A").add(100, "AcDbAssocNetwork").add(90, "0").add(90, "0");
+    b.add(90, count).add(330, "B1").add(360, "B2");  // the actions
+    b.add(90, "0");                                  // no further handles
+    return b;
+  };
+  const auto manager = [](const char* first_count) {
+    DxfBuilder b;
+    b.add(5, "2B").add(100, "AcDbPersSubentManager");
+    for (int i = 0; i < 5; ++i) b.add(90, "0");
+    b.add(90, first_count).add(90, "10").add(90, "11").add(90, "1").add(90, "12");
+    return b;
+  };
+  const auto texts = [](const char* count) {
+    DxfBuilder b;
+    b.add(5, "2C").add(100, "AcDbAssocPersSubentManager");
+    for (const char* v : {"1", "2", "3", "4", count, "10", "11"}) b.add(90, v);
+    return b;
+  };
+  // One value parameter of one value: the value's handle and then the parameter's own, or neither.
+  const auto value_param = [](bool whole) {
+    DxfBuilder b;
+    b.add(5, "2D").add(100, "AcDbAssocParamBasedActionBody").add(90, "0").add(90, "0").add(90, "0");
+    b.add(90, "0").add(90, "1");  // one value parameter
+    b.add(90, "0").add(1, "p").add(90, "0").add(90, "1").add(40, "1.5");
+    if (whole) b.add(330, "B3").add(330, "B4");
+    return b;
+  };
+  struct Case {
+    const char* why;
+    const char* name;
+    DxfBuilder body;
+    const char* note;  // null: no note
+  } cases[] = {
+      {"a network of three actions holding two", "ASSOCNETWORK", network("3"),
+       "Object ASSOCNETWORK 2A: a list claims more entries than the record's groups hold; the entries they "
+       "hold are kept"},
+      {"a network holding its two actions", "ASSOCNETWORK", network("2"), nullptr},
+      {"a manager whose ids end before the count", "PERSUBENTMGR", manager("9"),
+       "Object PERSUBENTMGR 2B: a list claims more entries than the record's groups hold; the entries they "
+       "hold are kept"},
+      {"a manager holding its ids", "PERSUBENTMGR", manager("2"), nullptr},
+      {"a manager read from its texts, three entries of two", "ASSOCPERSSUBENTMANAGER", texts("3"),
+       "Object ASSOCPERSSUBENTMANAGER 2C: a list claims more entries than the record's groups hold; the "
+       "entries they hold are kept"},
+      {"the last entry of a list without its last pair", "ASSOCARRAYACTIONBODY", value_param(false),
+       "Object ASSOCARRAYACTIONBODY 2D: a list claims more entries than the record's groups hold; the "
+       "entries they hold are kept"},
+      {"the same entry whole", "ASSOCARRAYACTIONBODY", value_param(true), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ReaderNotes notes;
+    (void)read_object(c.name, c.body, DwgVersion::AC1032, notes);
+    if (c.note == nullptr) {
+      EXPECT_TRUE(notes.entries.empty());
+      continue;
+    }
+    ASSERT_EQ(notes.entries.size(), 1u);
+    EXPECT_EQ(notes.entries[0].text, c.note);
+    EXPECT_EQ(notes.entries[0].kind, kNoteWarning);
+  }
+  // What the list holds is kept.
+  EXPECT_EQ(payload<dxf_assoc::PersSubentManagerData>(read_object("PERSUBENTMGR", manager("9"))).list_a,
+            (std::vector<int32_t>{10, 11, 1, 12}));
 }
 
 TEST(AssociativeObjects, StoredInTheDocumentByHandle) {

@@ -30,9 +30,10 @@ Dictionary dictionary_of(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
   return read_body(
       body, [](DxfCodeReader& r) { return read_dictionary(r); }, form);
 }
-XRecord xrecord_of(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
+XRecord xrecord_of(const DxfBuilder& body, DxfForm form = DxfForm::Text,
+                   DwgVersion version = DwgVersion::AC1015) {
   return read_body(
-      body, [](DxfCodeReader& r) { return read_xrecord(r); }, form);
+      body, [version](DxfCodeReader& r) { return read_xrecord(r, version); }, form);
 }
 
 using Entries = std::vector<DictionaryEntry>;
@@ -326,19 +327,29 @@ TEST(XRecordReader, AnglesAreHeldInRadians) {
   EXPECT_EQ(r.entries[4], (XRecordEntry{std::string("x"), 50})) << "an angle that does not read stays text";
 }
 
+// From R2000 on the first 280 after the marker is the cloning flag. R13 and R14 write none: each of
+// their 280s is data, and the record keeps existing records (1), as one that stores no flag does in
+// every version and as a dictionary without one does.
 TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
   const XRecordEntry a{std::string("a"), 1};
+  const DxfBuilder r14_data =
+      DxfBuilder().add(100, "AcDbXrecord").add(1, "a").add(280, "9").add(70, "3").add(280, "2");
+  const std::vector<XRecordEntry> r14_entries = {a, {uint8_t{9}, 280}, {int16_t{3}, 70}, {uint8_t{2}, 280}};
   struct Case {
     const char* why;
     DxfBuilder body;
     uint8_t cloning;
     std::vector<XRecordEntry> entries;
+    DwgVersion version = DwgVersion::AC1015;
+    bool text_only = false;  // binary DXF stores a 280 that is no number as 0
   } cases[] = {
       {"a flag outside 0 to 5 gives 0", DxfBuilder().add(100, "AcDbXrecord").add(280, "9"), 0, {}},
-      {"a flag that is no number is dropped",
+      {"a flag that is no number is dropped and leaves the default",
        DxfBuilder().add(100, "AcDbXrecord").add(280, "x").add(280, "2"),
-       0,
-       {{uint8_t{2}, 280}}},
+       1,
+       {{uint8_t{2}, 280}},
+       DwgVersion::AC1015,
+       true},
       {"later 280s are data",
        DxfBuilder()
            .add(100, "AcDbXrecord")
@@ -349,11 +360,19 @@ TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
            .add(280, "1"),
        4,
        {a, {uint8_t{5}, 280}, {uint8_t{1}, 280}}},
-      {"without the marker a 280 is data", DxfBuilder().add(1, "a").add(280, "2"), 0, {a, {uint8_t{2}, 280}}},
+      {"without the marker a 280 is data", DxfBuilder().add(1, "a").add(280, "2"), 1, {a, {uint8_t{2}, 280}}},
+      {"R14 writes no flag: every 280 is data", r14_data, 1, r14_entries, DwgVersion::AC1014},
+      {"R13 writes no flag either", r14_data, 1, r14_entries, DwgVersion::AC1012},
+      {"a drawing without a known version reads the flag",
+       DxfBuilder().add(100, "AcDbXrecord").add(280, "3"),
+       3,
+       {},
+       DwgVersion::Unknown},
   };
   for (const Case& c : cases) {
     for (const DxfForm form : kBodyForms) {
-      const XRecord r = xrecord_of(c.body, form);
+      if (form == DxfForm::Binary && c.text_only) continue;
+      const XRecord r = xrecord_of(c.body, form, c.version);
       EXPECT_EQ(r.cloning, c.cloning) << c.why << " / " << orvane::testing::dxf_form_name(form);
       EXPECT_EQ(r.entries, c.entries) << c.why;
     }
@@ -489,6 +508,32 @@ TEST(ImageDefinitionReader, PixelCountsSaturate) {
   EXPECT_EQ(d.pixel_height, 0.25);
   EXPECT_TRUE(d.loaded);
   EXPECT_FALSE(read(DxfBuilder()).loaded);
+}
+
+// The class version (90) and the resolution units (281) are kept, as a DWG record keeps them.
+TEST(ImageDefinitionReader, ClassVersionAndResolutionUnits) {
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    int32_t class_version;
+    uint8_t resolution_units;
+  } cases[] = {
+      {"none written", DxfBuilder().add(1, "a.png"), 0, 0},
+      {"inches", DxfBuilder().add(90, "1").add(281, "5"), 1, 5},
+      {"centimetres, right-aligned as text DXF writes them",
+       DxfBuilder().add(90, "     0").add(281, "     2"), 0, 2},
+      {"units outside a byte are ignored", DxfBuilder().add(281, "2").add(281, "300").add(281, "-1"), 0, 2},
+      {"values that are no numbers are ignored", DxfBuilder().add(90, "v").add(281, "x"), 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      const ImageDefinition d = read_body(
+          c.body, [](DxfCodeReader& r) { return read_image_definition(r); }, form);
+      EXPECT_EQ(d.class_version, c.class_version) << c.why << " / " << orvane::testing::dxf_form_name(form);
+      EXPECT_EQ(d.resolution_units, c.resolution_units)
+          << c.why << " / " << orvane::testing::dxf_form_name(form);
+    }
+  }
 }
 
 TEST(SmallFixedObjects, HandleOwnerAndTheirIntegers) {

@@ -4,6 +4,7 @@
 // read as text and as binary DXF unless its values cannot be stored in binary form.
 #include "korvidan/io/dxf/reader/section_reader/context_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -61,6 +62,15 @@ ObjectContextData context_at(const Document& document, Handle handle = 0xA1) {
       found == document.objects.end() ? nullptr : found->second.get_if<ObjectContextData>();
   EXPECT_NE(record, nullptr) << "no context data under " << handle;
   return record != nullptr ? *record : ObjectContextData{};
+}
+
+// The notes of lists that claim more entries than their record holds.
+std::size_t list_notes(const Document& document) {
+  return static_cast<std::size_t>(
+      std::count_if(document.notes.entries.begin(), document.notes.entries.end(), [](const ReaderNote& note) {
+        return note.text.find("a list claims more entries than the record's groups hold") !=
+               std::string::npos;
+      }));
 }
 
 template <class Fields>
@@ -486,10 +496,13 @@ TEST(ContextDataReader, LeaderPointsFollowTheRecord) {
     std::size_t points;  // written
     std::size_t expected;
     bool text_only = false;  // a count beyond the 16 bits binary DXF stores
+    bool noted = false;      // the count claims more points than the record holds, which the read notes
   } cases[] = {
       {"three points", "AcDbLeaderObjectContextData", "3", 3, 3},
-      {"a count above the points written makes no empty points", "AcDbLeaderObjectContextData", "3", 2, 2},
-      {"a count of 100000 with two points keeps two", "AcDbLeaderObjectContextData", "100000", 2, 2, true},
+      {"a count above the points written makes no empty points", "AcDbLeaderObjectContextData", "3", 2, 2,
+       false, true},
+      {"a count of 100000 with two points keeps two", "AcDbLeaderObjectContextData", "100000", 2, 2, true,
+       true},
       {"a count below the points written", "AcDbLeaderObjectContextData", "1", 2, 1},
       {"a negative count reads none", "AcDbLeaderObjectContextData", "-1", 2, 0},
       {"without a leader section the scale section holds the points", "AcDbAnnotScaleObjectContextData", "2",
@@ -506,8 +519,9 @@ TEST(ContextDataReader, LeaderPointsFollowTheRecord) {
         body.add_point(10, written.back().x, written.back().y, written.back().z);
       }
       body.add_point(11, 1, 0, 0).add(290, "1").add_point(12, 0, 0, 5).add_point(13, 0, -0.09, 0);
-      const LeaderContext leader = fields_of<LeaderContext>(
-          context_at(read_section("ACDB_LEADEROBJECTCONTEXTDATA_CLASS", body, form)));
+      const Document document = read_section("ACDB_LEADEROBJECTCONTEXTDATA_CLASS", body, form);
+      const LeaderContext leader = fields_of<LeaderContext>(context_at(document));
+      EXPECT_EQ(list_notes(document), c.noted ? 1u : 0u);
       written.resize(c.expected);
       EXPECT_EQ(leader.points, written);
       EXPECT_EQ(leader.point_11, (Vector3{1, 0, 0}));
@@ -518,11 +532,12 @@ TEST(ContextDataReader, LeaderPointsFollowTheRecord) {
   }
 }
 
-dxf_objects::HatchContextData hatch_of(const DxfBuilder& groups, DxfForm form) {
+dxf_objects::HatchContextData hatch_of(const DxfBuilder& groups, DxfForm form, std::size_t* noted = nullptr) {
   DxfBuilder body = common_head().add(100, "AcDbHatchObjectContextData");
   body.append(groups);
-  return fields_of<dxf_objects::HatchContextData>(
-      context_at(read_section("ACDB_HATCHSCALECONTEXTDATA_CLASS", body, form)));
+  const Document document = read_section("ACDB_HATCHSCALECONTEXTDATA_CLASS", body, form);
+  if (noted != nullptr) *noted = list_notes(document);
+  return fields_of<dxf_objects::HatchContextData>(context_at(document));
 }
 
 dxf_objects::HatchPatternLine pattern_line(double angle, std::vector<double> dashes) {
@@ -555,6 +570,7 @@ TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
     std::vector<dxf_objects::HatchPatternLine> lines;
     std::vector<int32_t> integers;
     bool text_only = false;  // a large fixture, whose counts read alike in both forms
+    bool noted = false;      // a count claims more entries than the record holds, which the read notes
   } cases[] = {
       {"no hatch groups", DxfBuilder(), {}, {}},
       {"the dashes of all lines come from one sequence split by the 79 counts",
@@ -572,16 +588,22 @@ TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
       {"78 = 20000 with one line written reads one line",
        DxfBuilder().add(78, "20000").add(53, "45").add(79, "1").add(49, "2"),
        {pattern_line(kQuarterPi, {2})},
-       {}},
+       {},
+       false,
+       true},
       {"78 = 10000 and 79 = 10000 make no ten thousand empty dashes",
        DxfBuilder().add(78, "10000").add(53, "90").add(79, "10000").add(49, "3"),
        {pattern_line(kHalfPi, {3})},
-       {}},
+       {},
+       false,
+       true},
       {"a count never cuts the lines or dashes written", many_groups, many, {}, true},
       {"90 = 3 followed by two integers keeps two",
        DxfBuilder().add(90, "3").add(90, "1").add(90, "2"),
        {},
-       {1, 2}},
+       {1, 2},
+       false,
+       true},
       {"90 = 0 reads none", DxfBuilder().add(90, "0").add(90, "7"), {}, {}},
       {"90 = -4 reads none", DxfBuilder().add(90, "-4").add(90, "7"), {}, {}},
   };
@@ -589,7 +611,9 @@ TEST(HatchContextDataReader, PatternLinesIntegersAndCounts) {
     for (const DxfForm form : kBodyForms) {
       if (form == DxfForm::Binary && c.text_only) continue;
       SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
-      const dxf_objects::HatchContextData hatch = hatch_of(c.groups, form);
+      std::size_t noted = 0;
+      const dxf_objects::HatchContextData hatch = hatch_of(c.groups, form, &noted);
+      EXPECT_EQ(noted, c.noted ? 1u : 0u);
       ASSERT_EQ(hatch.pattern_lines.size(), c.lines.size());
       for (std::size_t i = 0; i < c.lines.size(); ++i) {
         EXPECT_DOUBLE_EQ(hatch.pattern_lines[i].angle, c.lines[i].angle);

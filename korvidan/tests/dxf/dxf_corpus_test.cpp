@@ -40,6 +40,10 @@ TEST(DxfCorpusTest, EveryDrawingReadsWithItsVersionAndLayers) {
     std::string names;
     for (const Layer& layer : outcome->document.layers) names += "'" + layer.name + "' ";
     EXPECT_EQ(outcome->document.layers.size() + extra, reference->layers) << names;
+    // The lists of the drawings hold what their counts claim: none is noted as cut short.
+    for (const ReaderNote& note : outcome->document.notes.entries) {
+      EXPECT_EQ(note.text.find("a list claims more entries"), std::string::npos) << note.text;
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 // common record data, the bases and collectors, each family's data, the embedded curves of the
 // solid history, and the bounds on what counts from the file may ask for.
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -423,6 +425,45 @@ TEST(DynamicBlockParameters, PolarUserAndConstraintMarkers) {
                 read_record("BLOCKRADIALCONSTRAINTPARAMETER", radial))
                 .real_140,
             3.0);
+}
+
+// The owner (the 330 before the first subclass marker), the reactors and the extension dictionary
+// reach the document's object whatever its kind: the visibility parameter, kept in a form of its
+// own, holds them as every other dynamic-block object does.
+TEST(DynamicBlockObjects, CommonDataReachesTheDocumentObject) {
+  struct Common {
+    Handle owner = 0;
+    std::vector<Handle> reactors;
+    std::optional<Handle> xdictionary;
+  };
+  const auto common_of = [](const Object& object) {
+    if (const auto* parameter = object.get_if<BlockVisibilityParameter>())
+      return Common{parameter->owner, parameter->reactors, parameter->xdictionary};
+    if (const auto* other = object.get_if<DynamicBlockObject>())
+      return Common{other->owner, other->reactors, other->xdictionary};
+    ADD_FAILURE() << "no dynamic-block object";
+    return Common{};
+  };
+  const std::pair<const char*, const char*> rows[] = {
+      {"BLOCKLINEARPARAMETER", "AcDbBlockLinearParameter"},
+      {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"},
+  };
+  for (const auto& [name, marker] : rows) {
+    SCOPED_TRACE(name);
+    DxfBuilder section;
+    section.add(0, name).add(5, "4A").add(102, "{ACAD_XDICTIONARY").add(360, "4C").add(102, "}");
+    section.add(102, "{ACAD_REACTORS").add(330, "4D").add(330, "4E").add(102, "}").add(330, "4F");
+    section.add(100, "AcDbEvalExpr").add(90, "1").add(100, marker).add(0, "ENDSEC");
+    Document document;
+    DxfCodeReader reader = orvane::testing::dxf_code_reader(section);
+    SectionContext context{reader};
+    ASSERT_TRUE(read_objects_section(context, document).has_value());
+    ASSERT_TRUE(document.objects.contains(0x4A));
+    const Common common = common_of(document.objects.at(0x4A));
+    EXPECT_EQ(common.owner, 0x4Fu);
+    EXPECT_EQ(common.reactors, (std::vector<Handle>{0x4D, 0x4E}));
+    EXPECT_EQ(common.xdictionary, Handle{0x4C});
+  }
 }
 
 // A visibility parameter with two states, read through the section: it is kept in the document's

@@ -24,8 +24,13 @@ dxf_objects::GenericObject generic(std::string_view name, const DxfBuilder& body
   return read_body(body, [name](DxfCodeReader& r) { return read_generic_object(r, name); });
 }
 
-dxf_objects::LinetypeRecord linetype(std::string_view name, const DxfBuilder& body) {
-  return read_body(body, [name](DxfCodeReader& r) { return read_linetype_component_objects(r, name); });
+// Reads one linetype record made of `body`; its notes go to `notes` when given.
+dxf_objects::LinetypeRecord linetype(std::string_view name, const DxfBuilder& body,
+                                     ReaderNotes* notes = nullptr) {
+  ReaderNotes scratch;
+  ReaderNotes& kept = notes != nullptr ? *notes : scratch;
+  return read_body(
+      body, [name, &kept](DxfCodeReader& r) { return read_linetype_component_objects(r, name, kept); });
 }
 
 ProxyObject proxy(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
@@ -195,32 +200,47 @@ TEST(LinetypeComponentReader, EachComponentKindTakesItsGroups) {
   ASSERT_EQ(stroke_left.size(), 1u) << "groups under another marker are not touched";
 }
 
+// A list that its values end before its count is noted once for the record, as a DWG read notes a
+// list its streams end before its count.
 TEST(LinetypeComponentReader, HugeCountsAskForNoMoreThanTheData) {
   // Counts far beyond the values (and beyond the limit) make only the entries the values back.
   std::vector<TypedPair> values{{"M", TypedValue(std::in_place_index<4>, 2000000000), 93},
                                 {"M", TypedValue(std::in_place_index<6>, 1.0), 44}};
-  const dxf_objects::LinetypeStrokeData data = read_linetype_stroke_data(values, "M");
+  bool cut = false;
+  const dxf_objects::LinetypeStrokeData data = read_linetype_stroke_data(values, "M", cut);
   ASSERT_EQ(data.strokes.size(), 1u);
   EXPECT_EQ(data.strokes[0].real_44, 1.0);
+  EXPECT_TRUE(cut);
 
+  ReaderNotes notes;
   const dxf_objects::LinetypeRecord record = linetype(
-      "LSPOINTCOMPONENT", DxfBuilder().add(100, "AcDbLSPointComponent").add(93, "2147483647").add(92, "5"));
+      "LSPOINTCOMPONENT",
+      DxfBuilder().add(5, "3B").add(100, "AcDbLSPointComponent").add(93, "2147483647").add(92, "5"), &notes);
   EXPECT_EQ(
       std::get<dxf_objects::LinetypePointData>(std::get<dxf_objects::LinetypeComponent>(record.content).data)
           .entries.size(),
       1u);
-  const dxf_objects::LinetypeRecord none =
-      linetype("LSPOINTCOMPONENT",
-               DxfBuilder().add(100, "AcDbLSPointComponent").add(93, "-1").add(41, "1").add(290, "1"));
+  ASSERT_EQ(notes.entries.size(), 1u);
+  EXPECT_EQ(
+      notes.entries[0].text,
+      "Object LSPOINTCOMPONENT 3B: a list claims more entries than the record's groups hold; the entries "
+      "they hold are kept");
+  ReaderNotes none_notes;
+  const dxf_objects::LinetypeRecord none = linetype(
+      "LSPOINTCOMPONENT",
+      DxfBuilder().add(100, "AcDbLSPointComponent").add(93, "-1").add(41, "1").add(290, "1"), &none_notes);
   EXPECT_TRUE(
       std::get<dxf_objects::LinetypePointData>(std::get<dxf_objects::LinetypeComponent>(none.content).data)
           .entries.empty());
   EXPECT_TRUE(none.values.empty()) << "the listed groups are removed all the same";
+  EXPECT_TRUE(none_notes.entries.empty()) << "a count below 1 claims no entries";
 
   // Nor does a count cut what the data holds: 100,001 strokes, one past where they were once cut.
   std::vector<TypedPair> many{{"M", TypedValue(std::in_place_index<4>, 100001), 93}};
   for (int i = 0; i < 100001; ++i) many.push_back({"M", TypedValue(std::in_place_index<6>, 0.5), 43});
-  EXPECT_EQ(read_linetype_stroke_data(many, "M").strokes.size(), 100001u);
+  bool many_cut = false;
+  EXPECT_EQ(read_linetype_stroke_data(many, "M", many_cut).strokes.size(), 100001u);
+  EXPECT_FALSE(many_cut) << "the values hold every stroke the count claims";
 }
 
 // --- Proxy objects ----------------------------------------------------------------------------------

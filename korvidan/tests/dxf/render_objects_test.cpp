@@ -22,11 +22,15 @@ namespace render_objects_test {
 
 using orvane::testing::DxfBuilder;
 
-dxf_objects::RenderViewObject render(std::string_view name, const DxfBuilder& body, bool next = true) {
+// Reads one object made of `body`; its notes go to `notes` when given.
+dxf_objects::RenderViewObject render(std::string_view name, const DxfBuilder& body, bool next = true,
+                                     ReaderNotes* notes = nullptr) {
   DxfBuilder groups = body;
   if (next) groups.add(0, "NEXT");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
-  Result<dxf_objects::RenderViewObject> record = read_render_objects(reader, name);
+  ReaderNotes scratch;
+  Result<dxf_objects::RenderViewObject> record =
+      read_render_objects(reader, name, notes != nullptr ? *notes : scratch);
   EXPECT_TRUE(record) << record.error().to_string();
   Result<std::optional<CodePair>> after = reader.next_pair();
   EXPECT_TRUE(after);
@@ -188,7 +192,8 @@ TEST(RenderObjectCollection, TheStreamMayEndInsideAnObject) {
 TEST(RenderObjectCollection, AReadErrorDropsTheObject) {
   const std::string text = "  5\n1A\n100\nAcDbSun\n9x\nbad code\n";
   DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes(text));
-  EXPECT_FALSE(read_render_objects(reader, "SUN"));
+  ReaderNotes notes;
+  EXPECT_FALSE(read_render_objects(reader, "SUN", notes));
 }
 
 // The n-th value of a code fills the n-th field that reads it, whatever other codes stand between.
@@ -553,8 +558,9 @@ TEST(RenderObjectCounts, ListsEndWithTheData) {
   EXPECT_EQ(grouped.groups[0].handles, (std::vector<Handle>{0xB})) << "a count of 0 still reads one handle";
 }
 
-// A count only ends its list: every entry the object holds is kept, however many there are. These
-// lists were once cut at 4, 10,000 or 100,000 entries.
+// A count only ends its list: every entry the object holds is kept, however many there are, and a
+// list that holds what its count says is not noted. These lists were once cut at 4, 10,000 or
+// 100,000 entries.
 TEST(RenderObjectCounts, ACountNeverCutsWhatTheObjectHolds) {
   struct Case {
     const char* what;
@@ -605,11 +611,16 @@ TEST(RenderObjectCounts, ACountNeverCutsWhatTheObjectHolds) {
        },
        100001},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.entries(render(c.name, c.body)), c.expected) << c.what;
+  for (const Case& c : cases) {
+    ReaderNotes notes;
+    EXPECT_EQ(c.entries(render(c.name, c.body, true, &notes)), c.expected) << c.what;
+    EXPECT_TRUE(notes.entries.empty()) << c.what;
+  }
 }
 
 // A value that only a nested list or one kind of entry takes, left over, once added an empty entry per
-// count up to the limit: a 47-byte data table made 100,000 columns.
+// count up to the limit: a 47-byte data table made 100,000 columns. A list that ends before its count
+// is noted once for the object, as a DWG read notes a list its streams end before its count.
 TEST(RenderObjectCounts, AValueNoEntryTakesEndsTheList) {
   struct Case {
     const char* what;
@@ -648,8 +659,14 @@ TEST(RenderObjectCounts, AValueNoEntryTakesEndsTheList) {
        0},
   };
   for (const Case& c : cases) {
-    const dxf_objects::RenderViewObject record = render(c.name, c.body);
+    ReaderNotes notes;
+    const dxf_objects::RenderViewObject record = render(c.name, c.body, true, &notes);
     EXPECT_EQ(c.entries(record), c.expected) << c.what;
+    ASSERT_EQ(notes.entries.size(), 1u) << c.what;
+    EXPECT_EQ(notes.entries[0].text, "Object " + std::string(c.name) +
+                                         " 0: a list claims more entries than the record's groups hold; the "
+                                         "entries they hold are kept")
+        << c.what;
   }
 
   DxfBuilder view;

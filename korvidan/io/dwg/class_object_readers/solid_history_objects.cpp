@@ -294,11 +294,8 @@ SolidHistoryKinds read_history_node(ClassFields& f, HistoryKind kind) {
       sh::Brep out;
       out.header = std::move(header);
       out.node_class = history_node_class(f);
-      object_reader::ModelerGeometryData geometry =
+      out.geometry =
           object_reader::read_modeler_geometry(f.record(), f.format_class(), f.version(), false, false);
-      out.format_version = geometry.format_version;
-      out.acis = std::move(geometry.acis);
-      out.point_of_reference = geometry.point_of_reference;
       return out;
     }
   }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/tests/dwg/class_object_readers/modeler_part_fixture.h"
 #include "testing/dwg_build_fixture.h"
 #include "testing/framed_class_record.h"
 
@@ -24,6 +25,9 @@ using orvane::testing::BitWriter;
 using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace sh = dwg_class::solid_history;
+using modeler_part_fixture::expect_modeler_wireframe;
+using modeler_part_fixture::small_sab;
+using modeler_part_fixture::write_modeler_wireframe;
 
 DwgFormatClass format_of(DwgVersion version) {
   return from_version(version).value_or(DwgFormatClass::R2000);
@@ -72,6 +76,15 @@ void write_entity(RecordWriter& w, int32_t type, const std::vector<uint8_t>& byt
   w.data().write_raw_bytes(bytes);
 }
 
+// ACIS data ahead of a modeler part's wireframe, in the layout of the versions before R2013: a bit
+// that says the data is there, a bit, the modeler version 2 (SAB) and the SAB model.
+void write_sab_modeler_data(RecordWriter& w) {
+  w.data().write_bit(false);
+  w.data().write_bit(false);
+  w.data().write_bit_short(2);
+  w.data().write_raw_bytes(small_sab());
+}
+
 TEST(SolidHistory, NamesAreComparedExactly) {
   const char* accepted[] = {
       "ACSH_BOX_CLASS",     "ACSH_WEDGE_CLASS",   "ACSH_CYLINDER_CLASS",  "ACSH_CONE_CLASS",
@@ -99,6 +112,7 @@ TEST(SolidHistory, KindsEndOnTheirLastFieldsBit) {
     const char* name;
     std::function<void(RecordWriter&)> write;
     std::function<void(const SolidHistoryData&)> check;
+    std::vector<DwgVersion> versions = {DwgVersion::AC1018, DwgVersion::AC1032};
   };
   const Case cases[] = {
       {"ACSH_HISTORY_CLASS",
@@ -186,9 +200,67 @@ TEST(SolidHistory, KindsEndOnTheirLastFieldsBit) {
          ASSERT_NE(line, nullptr);
          EXPECT_EQ(line->start, (Vector3{1, 2, 3}));
        }},
+      // The modeler part is kept whole, as the modeler reader returns it: its ACIS data, its
+      // wireframe with the end flag, the handle entries of R2007 on and the tail of R2013 on.
+      {"ACSH_BREP_CLASS",
+       [](RecordWriter& w) {
+         write_node_header(w);
+         write_sab_modeler_data(w);
+         write_modeler_wireframe(w);
+       },
+       [](const SolidHistoryData& r) {
+         const ModelerGeometryData& geometry = r.get_if<sh::Brep>()->geometry;
+         EXPECT_EQ(geometry.format_version, 2);
+         EXPECT_EQ(geometry.acis.sab_bytes, small_sab());
+         expect_modeler_wireframe(geometry);
+       },
+       {DwgVersion::AC1018}},
+      {"ACSH_BREP_CLASS",
+       [](RecordWriter& w) {
+         write_node_header(w);
+         write_sab_modeler_data(w);
+         write_modeler_wireframe(w);
+         w.data().write_bit_long(1);  // one handle entry
+         w.data().write_bit_long(5);
+         w.data().write_bit_long(6);
+         w.handle(5, 0x88);
+       },
+       [](const SolidHistoryData& r) {
+         const ModelerGeometryData& geometry = r.get_if<sh::Brep>()->geometry;
+         EXPECT_EQ(geometry.acis.sab_bytes, small_sab());
+         expect_modeler_wireframe(geometry);
+         ASSERT_EQ(geometry.handle_entries.size(), 1u);
+         EXPECT_EQ(geometry.handle_entries[0].first_value, 5);
+         EXPECT_EQ(geometry.handle_entries[0].second_value, 6);
+         EXPECT_EQ(geometry.handle_entries[0].handle, 0x88u);
+       },
+       {DwgVersion::AC1021}},
+      // From R2013 a class object's modeler part holds no ACIS data.
+      {"ACSH_BREP_CLASS",
+       [](RecordWriter& w) {
+         write_node_header(w);
+         write_modeler_wireframe(w);
+         w.data().write_bit_long(0);  // no handle entries
+         w.data().write_bit(true);
+         w.data().write_bit_long(11);
+         w.data().write_bit_short(12);
+         w.data().write_bit_short(13);
+         for (uint8_t b = 1; b <= 8; ++b) w.data().write_raw_char(b);
+         w.data().write_bit_long(14);
+       },
+       [](const SolidHistoryData& r) {
+         const ModelerGeometryData& geometry = r.get_if<sh::Brep>()->geometry;
+         EXPECT_TRUE(geometry.acis_empty);
+         expect_modeler_wireframe(geometry);
+         EXPECT_TRUE(geometry.tail.flag);
+         EXPECT_EQ(geometry.tail.second_short, 13);
+         EXPECT_EQ(geometry.tail.raw_value, 0x0807060504030201u);
+         EXPECT_EQ(geometry.tail.second_long, 14);
+       },
+       {DwgVersion::AC1032}},
   };
   for (const Case& c : cases) {
-    for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
+    for (DwgVersion version : c.versions) {
       SCOPED_TRACE(testing::Message() << c.name << " " << static_cast<int>(version));
       RecordWriter w = object_writer(version);
       c.write(w);

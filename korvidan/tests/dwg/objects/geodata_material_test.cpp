@@ -339,8 +339,8 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
   d.write_bit_short(6);
   d.write_bit_short(kEntries);
   for (int i = 0; i < kEntries; ++i) d.write_bit_short(256);  // names come from the empty text stream
-  d.write_bit(true);         // the list's flag
-  d.write_bit_long(12345);  // what follows the map
+  d.write_bit(true);                                          // the list's flag
+  d.write_bit_long(12345);                                    // what follows the map
   const uint64_t entry_bytes = sizeof(korvidan::MaterialTextureEntry) + sizeof(korvidan::MaterialTextureData);
   struct Case {
     uint64_t allowance;
@@ -578,8 +578,16 @@ TEST(BlockVisibilityParameterReader, ValueCodesAndStates) {
   }
 }
 
+// The object keeps the common data of its record (owner, reactors, extension dictionary), as every
+// dynamic-block object does and as the DXF read keeps them.
 TEST(BlockVisibilityParameterConversion, ObjectAndVisibilityTable) {
-  RecordWriter w = object_writer(DwgVersion::AC1018);
+  RecordWriter w(DwgVersion::AC1018);
+  orvane::testing::ObjectCommonSpec common;
+  common.handle = 0x400;
+  common.owner = 0x20;
+  common.reactors = {0x21};
+  common.xdictionary = 0x22;
+  write_object_common(w, common);
   write_visibility_head(w, 0);
   write_visibility_rest(w, 1);
   auto opened = fixture::open_written(w, 500);
@@ -591,6 +599,9 @@ TEST(BlockVisibilityParameterConversion, ObjectAndVisibilityTable) {
   ASSERT_NE(parameter, nullptr);
   ASSERT_TRUE(parameter->data);
   EXPECT_EQ(parameter->data->states.size(), 2u);
+  EXPECT_EQ(parameter->owner, 0x20u);
+  EXPECT_EQ(parameter->reactors, (std::vector<korvidan::Handle>{0x21}));
+  EXPECT_EQ(parameter->xdictionary, korvidan::Handle{0x22});
   EXPECT_EQ(out.visibility_parameters.at(0x200), *parameter);
 }
 

@@ -102,7 +102,7 @@ TEST(XRecordItems, Grammar) {
   EXPECT_EQ(texts[1].value, XRecordValue(std::string("\xC3\xA9"))) << "the escape of a character";
 }
 
-RecordWriter xrecord_writer(DwgVersion version, int32_t byte_count, const Bytes& area) {
+RecordWriter xrecord_writer(DwgVersion version, int32_t byte_count, const Bytes& area, int16_t cloning = 7) {
   RecordWriter w(version);
   orvane::testing::ObjectCommonSpec spec;
   spec.handle = 0x100;
@@ -110,8 +110,18 @@ RecordWriter xrecord_writer(DwgVersion version, int32_t byte_count, const Bytes&
   write_object_common(w, spec);
   w.data().write_bit_long(byte_count);
   w.data().write_raw_bytes(area);
-  w.data().write_bit_short(7);  // cloning flag
+  if (version >= DwgVersion::AC1015) w.data().write_bit_short(cloning);
   return w;
+}
+
+korvidan::XRecord converted_xrecord(const RecordWriter& w) {
+  auto opened = korvidan::conversion_fixture::open_written(w, 79, 0x100);
+  korvidan::RecordChunkOutput out;
+  out.version = w.version();
+  const korvidan::DwgBuildContext context;
+  korvidan::convert_record(opened.reader, 0x100, 79, 79, std::move(opened.record), out, context, {}, false);
+  const korvidan::XRecord* x = out.objects.at(0x100).get_if<korvidan::XRecord>();
+  return x != nullptr ? *x : korvidan::XRecord{};
 }
 
 // A byte count far beyond the record reads only the bytes its data part holds: the area never
@@ -162,13 +172,8 @@ TEST(XRecordConversion, EntriesAndReferences) {
       code(1) + le(2, 2) + Bytes{0, 'o', 'k'} + code(310) + Bytes{2, 1, 2} + code(340) + le(0, 8);
   RecordWriter w = xrecord_writer(DwgVersion::AC1015, static_cast<int32_t>(area.size()), area);
   w.handle(5, 0x43);
-  auto opened = korvidan::conversion_fixture::open_written(w, 79, 0x100);
-  korvidan::RecordChunkOutput out;
-  out.version = w.version();
-  const korvidan::DwgBuildContext context;
-  korvidan::convert_record(opened.reader, 0x100, 79, 79, std::move(opened.record), out, context, {}, false);
-  const korvidan::XRecord* x = out.objects.at(0x100).get_if<korvidan::XRecord>();
-  ASSERT_NE(x, nullptr);
+  const korvidan::XRecord converted = converted_xrecord(w);
+  const korvidan::XRecord* x = &converted;
   EXPECT_EQ(x->owner, 0x20u);
   ASSERT_EQ(x->entries.size(), 3u);
   EXPECT_EQ(x->entries[0].value, XRecordValue(std::string("ok")));
@@ -178,6 +183,29 @@ TEST(XRecordConversion, EntriesAndReferences) {
   ASSERT_EQ(x->references.size(), 1u);
   EXPECT_EQ(x->references[0].handle, 0x43u);
   EXPECT_EQ(x->references[0].kind, korvidan::ReferenceKind::HardPointer);
+}
+
+// The cloning flag is stored from AC1015 on. An R13 or R14 record stores none and keeps existing
+// records (1), as a dictionary of those versions does and as the DXF of those versions reads it.
+TEST(XRecordConversion, CloningFlagOfTheVersionsThatStoreNone) {
+  struct Case {
+    DwgVersion version;
+    uint8_t cloning;
+    const char* why;
+  };
+  const Case cases[] = {
+      {DwgVersion::AC1012, 1, "R13 stores no flag"},
+      {DwgVersion::AC1014, 1, "nor does R14"},
+      {DwgVersion::AC1015, 3, "stored from R2000 on"},
+  };
+  const Bytes area = code(70) + le(5, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const korvidan::XRecord x =
+        converted_xrecord(xrecord_writer(c.version, static_cast<int32_t>(area.size()), area, 3));
+    EXPECT_EQ(x.cloning, c.cloning);
+    EXPECT_EQ(x.entries, (std::vector<korvidan::XRecordEntry>{{int16_t{5}, 70}}));
+  }
 }
 
 }  // namespace xrecords_test

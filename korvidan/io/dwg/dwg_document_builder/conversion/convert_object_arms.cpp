@@ -202,6 +202,7 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       BlockVisibilityParameter parameter;
       parameter.handle = c.handle;
       parameter.owner = data.owner;
+      keep_reactors(parameter, data);
       parameter.data = c.kept_box(object_reader::read_block_visibility_parameter(c.record));
       c.out.visibility_parameters.insert_or_assign(c.handle, parameter);
       return ObjectArmResult{Object(std::move(parameter))};

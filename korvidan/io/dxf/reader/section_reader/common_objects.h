@@ -15,6 +15,7 @@
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/objects/dictionary.h"
 #include "korvidan/objects/object.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -52,8 +53,10 @@ XrecordValueKind xrecord_value_kind(int32_t code);
 // following Y and Z groups), its trimmed text read as that type; a text that does not read stays a
 // Text entry as written. Handles of groups 330-369 are also kept as references. The 330 and 360 of
 // the reactor and extension-dictionary groups, the first 330 outside them (the owner), group 5,
-// the marker "AcDbXrecord" and the cloning flag 280 are no data groups.
-[[nodiscard]] Result<XRecord> read_xrecord(DxfCodeReader& reader);
+// the marker "AcDbXrecord" and the cloning flag are no data groups. From R2000 on the cloning flag
+// is the first 280 after the marker; R13 and R14 (`version` AC1012 and AC1014) write none, so each
+// of their 280s is data and the record keeps the flag of one that stores none (XRecord::cloning).
+[[nodiscard]] Result<XRecord> read_xrecord(DxfCodeReader& reader, DwgVersion version);
 
 // GROUP: 300 the description, each good 340 an entity, the last good 330 the owner, 70 unnamed and
 // 71 selectable from 16-bit integers. A group is named and selectable unless the record says not.
@@ -68,7 +71,8 @@ XrecordValueKind xrecord_value_kind(int32_t code);
 [[nodiscard]] Result<DbColor> read_db_color(DxfCodeReader& reader);
 
 // IMAGEDEF: 1 the file path, 10 and 20 the size in pixels (reals, saturated into 0 to 2^32 - 1),
-// 11 and 21 the size of a pixel, 280 loaded.
+// 11 and 21 the size of a pixel, 280 loaded, 90 the class version, 281 the resolution units (a byte;
+// a value outside 0 to 255 is ignored).
 [[nodiscard]] Result<ImageDefinition> read_image_definition(DxfCodeReader& reader);
 
 // RASTERVARIABLES, WIPEOUTVARIABLES, IMAGEDEF_REACTOR and ACDBPLACEHOLDER (the record's name says

@@ -108,7 +108,7 @@ MTextContext read_mtext_context(GroupedValues& values, std::string_view marker) 
   columns.flow_reversed = values.group_i32(marker, 74) != 0;
   if (mtext.column_type == 2 && auto_height == 0) {
     const int32_t count = context_list_count(columns.column_count);
-    for (int32_t i = 0; i < count && context_value_left(values, marker, 46); ++i)
+    for (int32_t i = 0; values.entry_left(i, count, context_value_left(values, marker, 46)); ++i)
       columns.column_heights.push_back(values.group_f64(marker, 46));
   }
   return mtext;
@@ -207,7 +207,7 @@ LeaderContext read_leader_context(GroupedValues& values) {
   LeaderContext leader;
   const std::string_view marker = values.group_has_value(kLeaderMarker, 70) ? kLeaderMarker : kScaleMarker;
   const int32_t count = context_list_count(values.group_i32(marker, 70));
-  for (int32_t i = 0; i < count && leader_point_left(values, marker); ++i)
+  for (int32_t i = 0; values.entry_left(i, count, leader_point_left(values, marker)); ++i)
     leader.points.push_back(values.group_point3(marker, 10));
   leader.point_11 = values.group_point3(marker, 11);
   leader.flag_290 = values.group_i32(marker, 290) != 0;
@@ -235,7 +235,7 @@ std::optional<ObjectContextKind> object_context_kind(std::string_view name) {
 }
 
 Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name,
-                                              const Document& document) {
+                                              const Document& document, ReaderNotes& notes) {
   GroupedValues values;
   const NamedContextKind* entry = find_context_kind(name);
   std::optional<MultiLeaderContext> mleader;
@@ -300,6 +300,7 @@ Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string
       record.fields.emplace(read_hatch_view_context(values));
       break;
   }
+  if (values.lists_past_end()) push_reader_note(notes, kNoteWarning, list_past_end_note(name, record.handle));
   return record;
 }
 

@@ -21,13 +21,14 @@ std::optional<ObjectContextKind> object_context_kind(std::string_view name);
 // "CONTEXT_DATA" group. Missing and malformed values read as 0; a count from the file makes no more
 // entries than the record holds values for. Angles are kept in radians. A dimension's block, named
 // in the record, is the handle of the document's block record of that name (0 when it has none).
+// A list that ends before its count gives the record one note in `notes` (list_past_end_note).
 // Errors are those of the code reader.
 [[nodiscard]] Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name,
-                                                            const Document& document);
+                                                            const Document& document, ReaderNotes& notes);
 
 // The hatch part of a hatch context-data record, taken from the values under
-// "AcDbHatchObjectContextData". Never fails; counts are held to their limits and to the values the
-// record holds.
+// "AcDbHatchObjectContextData". Never fails; counts are held to the values the record holds, and a
+// list they end before its count marks `values` (GroupedValues::lists_past_end).
 dxf_objects::HatchContextData read_hatch_context_data(GroupedValues& values);
 
 // Maps the handle of every context-data object with an annotation scale to that scale.

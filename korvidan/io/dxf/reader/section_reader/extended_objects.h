@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/document/diagnostics.h"
 #include "korvidan/document/dwg_build_indexes.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/objects/object_records.h"
@@ -50,13 +51,15 @@ std::array<uint8_t, 16> typed_identifier(const std::optional<TypedValue>& value)
 
 // The stroke settings and strokes under `marker`, taken out of `values`. The list ends at the stroke
 // count (93) or at the first stroke for which none of the ten stroke groups has a value left:
-// strokes past the data would be all defaults.
+// strokes past the data would be all defaults. A list that ends before its count sets
+// `lists_past_end`.
 dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>& values,
-                                                          std::string_view marker);
+                                                          std::string_view marker, bool& lists_past_end);
 
-// LSDEFINITION and the five component objects (name compared after upper-casing).
+// LSDEFINITION and the five component objects (name compared after upper-casing). A list that ends
+// before its count gives the record one note in `notes` (list_past_end_note).
 [[nodiscard]] Result<dxf_objects::LinetypeRecord> read_linetype_component_objects(
-    DxfCodeReader& reader, std::string_view record_name);
+    DxfCodeReader& reader, std::string_view record_name, ReaderNotes& notes);
 
 // --- Proxy objects --------------------------------------------------------------------------------
 
@@ -83,9 +86,11 @@ dxf_objects::FieldValue read_field_value(const std::vector<std::pair<int32_t, st
 // Collects the object's pairs (handle, owner, reactors and extension dictionary taken apart) and
 // reads the payload of the kind that the name, upper-cased, selects; a name outside the table gives
 // the Unrecognised kind. A counted list ends at its count or at the first entry for which none of
-// its groups has a value left; count fields keep the value read.
+// its groups has a value left; count fields keep the value read. A list that ends before its count
+// gives the object one note in `notes` (list_past_end_note).
 [[nodiscard]] Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader,
-                                                                        std::string_view name);
+                                                                        std::string_view name,
+                                                                        ReaderNotes& notes);
 
 // The values of a section view style that the document keeps.
 SectionViewStyleData section_view_style_data(const dxf_objects::SectionViewStyle& style);

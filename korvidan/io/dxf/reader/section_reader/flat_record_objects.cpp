@@ -174,6 +174,13 @@ Result<ImageDefinition> read_image_definition(DxfCodeReader& reader) {
       case 280:
         if (const std::optional<int16_t> value = pair.int16_value()) definition.loaded = *value != 0;
         break;
+      case 90:
+        if (const std::optional<int32_t> value = pair.int32_value()) definition.class_version = *value;
+        break;
+      case 281:  // a byte: a value outside 0 to 255 is none the record can hold
+        if (const std::optional<int16_t> value = pair.int16_value(); value && *value >= 0 && *value <= 255)
+          definition.resolution_units = static_cast<uint8_t>(*value);
+        break;
       default:
         break;
     }

@@ -8,6 +8,15 @@
 
 namespace korvidan {
 
+std::string list_past_end_note(std::string_view name, Handle handle) {
+  std::string note = "Object ";
+  note += name;
+  note += ' ';
+  note += format_handle_hex(handle);
+  note += ": a list claims more entries than the record's groups hold; the entries they hold are kept";
+  return note;
+}
+
 std::optional<double> grouped_f64_of(std::string_view text) {
   return parse_decimal_double(trim_value_text(text));
 }

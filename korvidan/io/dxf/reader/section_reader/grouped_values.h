@@ -77,11 +77,22 @@ class GroupedValues {
   // Removes the marker's whole code-310 queue and returns its remaining texts in order, undecoded.
   std::vector<std::string> group_binary(std::string_view marker);
 
+  // Whether entry `i` of a list whose count claims `count` entries is read: below the count, while
+  // `held` (the record still holds a value of the entry). A list that its values end before its
+  // count marks the record (lists_past_end), which the read notes (list_past_end_note).
+  bool entry_left(int64_t i, int64_t count, bool held) {
+    if (i >= count) return false;
+    if (!held) lists_past_end_ = true;
+    return held;
+  }
+  bool lists_past_end() const { return lists_past_end_; }
+
  private:
   // The earliest value of the key, moved out; none when there is none.
   std::optional<std::string> take(std::string_view marker, int32_t code);
 
   std::unordered_map<std::string, Codes, KeyedHash, std::equal_to<>> markers_;
+  bool lists_past_end_ = false;
 };
 
 // What the grouped-record loop keeps besides the values.
@@ -117,6 +128,10 @@ struct SubclassPairs {
   std::optional<Handle> extension_dictionary;
   std::vector<Handle> reactors;
   std::unordered_map<std::string, std::vector<SubclassPair>, KeyedHash, std::equal_to<>> by_marker;
+  // Set by a reader one of whose lists claims, by the count the record writes for it, more entries
+  // than the record's pairs hold; the read notes it (list_past_end_note). The readers take the pairs
+  // as they stand and leave only this mark, hence mutable.
+  mutable bool lists_past_end = false;
 
   void append(std::string_view marker, int32_t code, std::string text) {
     pairs_of(marker).push_back(SubclassPair{code, std::move(text)});
@@ -140,6 +155,11 @@ struct SubclassPairs {
  private:
   std::optional<std::string_view> nth_value(std::string_view marker, int32_t code, uint64_t n) const;
 };
+
+// The note of a record (its object name and handle) one of whose counted lists claims more entries
+// than the record's groups hold: the list keeps the entries they hold, as a DWG read keeps those its
+// streams hold, and the read says so.
+std::string list_past_end_note(std::string_view name, Handle handle);
 
 // Number texts as the grouped reads take them: white space trimmed at both ends, then a decimal real
 // (optional sign, digits with optional fraction and exponent, or inf, infinity, nan in any case) or a

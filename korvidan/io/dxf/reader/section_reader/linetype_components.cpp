@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/grouped_values.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -37,6 +38,18 @@ std::size_t linetype_entry_count(int32_t count) {
 template <std::size_t N>
 bool linetype_any_left(const std::array<LinetypeValueQueue*, N>& queues) {
   return std::any_of(queues.begin(), queues.end(), [](const LinetypeValueQueue* q) { return !q->empty(); });
+}
+
+// Whether entry `i` of a list whose count asks for `count` entries is read: below the count while a
+// value of an entry is left. A list that its values end before its count sets `cut`, which the read
+// notes.
+template <std::size_t N>
+bool linetype_entry_left(std::size_t i, std::size_t count, const std::array<LinetypeValueQueue*, N>& queues,
+                         bool& cut) {
+  if (i >= count) return false;
+  if (linetype_any_left(queues)) return true;
+  cut = true;
+  return false;
 }
 
 struct LinetypeComponentName {
@@ -84,7 +97,8 @@ std::vector<dxf_objects::LinetypeCompoundEntry> take_compound_entries(std::vecto
   return entries;
 }
 
-dxf_objects::LinetypePointData take_point_data(std::vector<TypedPair>& values, std::string_view m) {
+dxf_objects::LinetypePointData take_point_data(std::vector<TypedPair>& values, std::string_view m,
+                                               bool& cut) {
   dxf_objects::LinetypePointData point;
   const int32_t count = typed_int(take_typed_value(values, m, 93));
   point.handle_340 = typed_handle(take_typed_value(values, m, 340));
@@ -95,7 +109,7 @@ dxf_objects::LinetypePointData take_point_data(std::vector<TypedPair>& values, s
   const std::array<LinetypeValueQueue*, 14> all{&h341, &b290, &b291, &b292, &b293, &b294, &b295,
                                                 &i92,  &i94,  &i95,  &r41,  &r42,  &r43,  &i96};
   const std::size_t limit = linetype_entry_count(count);
-  for (std::size_t i = 0; i < limit && linetype_any_left(all); ++i) {
+  for (std::size_t i = 0; linetype_entry_left(i, limit, all, cut); ++i) {
     dxf_objects::LinetypePointEntry& e = point.entries.emplace_back();
     e.handle_341 = typed_handle(h341.next());
     e.bool_290 = typed_bool(b290.next());
@@ -117,8 +131,8 @@ dxf_objects::LinetypePointData take_point_data(std::vector<TypedPair>& values, s
 
 }  // namespace
 
-dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>& values,
-                                                          std::string_view m) {
+dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>& values, std::string_view m,
+                                                          bool& lists_past_end) {
   dxf_objects::LinetypeStrokeData data;
   data.bool_290 = typed_bool(take_typed_value(values, m, 290));
   data.bool_291 = typed_bool(take_typed_value(values, m, 291));
@@ -133,7 +147,7 @@ dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>
   const std::array<LinetypeValueQueue*, 10> all{&b292, &b293, &b294, &b295, &b296,
                                                 &r43,  &r44,  &r45,  &i94,  &i95};
   const std::size_t limit = linetype_entry_count(count);
-  for (std::size_t i = 0; i < limit && linetype_any_left(all); ++i) {
+  for (std::size_t i = 0; linetype_entry_left(i, limit, all, lists_past_end); ++i) {
     dxf_objects::LinetypeStroke& s = data.strokes.emplace_back();
     s.bool_292 = typed_bool(b292.next());
     s.bool_293 = typed_bool(b293.next());
@@ -150,11 +164,13 @@ dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>
 }
 
 Result<dxf_objects::LinetypeRecord> read_linetype_component_objects(DxfCodeReader& reader,
-                                                                    std::string_view record_name) {
+                                                                    std::string_view record_name,
+                                                                    ReaderNotes& notes) {
   Result<dxf_objects::GenericObject> generic = read_generic_object(reader, record_name);
   if (!generic) return std::unexpected(std::move(generic.error()));
   std::vector<TypedPair>& values = generic->values;
   dxf_objects::LinetypeRecord record;
+  bool lists_past_end = false;
   const std::string upper = unicode_upper(record_name);
   const auto named = std::find_if(kLinetypeComponentNames.begin(), kLinetypeComponentNames.end(),
                                   [&](const LinetypeComponentName& entry) { return entry.name == upper; });
@@ -185,14 +201,14 @@ Result<dxf_objects::LinetypeRecord> read_linetype_component_objects(DxfCodeReade
         component.data = take_compound_entries(values, m);
         break;
       case LinetypeComponentKind::StrokePattern:
-        component.data = read_linetype_stroke_data(values, m);
+        component.data = read_linetype_stroke_data(values, m, lists_past_end);
         break;
       case LinetypeComponentKind::Point:
-        component.data = take_point_data(values, m);
+        component.data = take_point_data(values, m, lists_past_end);
         break;
       case LinetypeComponentKind::Internal: {
         dxf_objects::LinetypeInternalData internal;
-        internal.strokes = read_linetype_stroke_data(values, m);
+        internal.strokes = read_linetype_stroke_data(values, m, lists_past_end);
         internal.int_96 = typed_int(take_typed_value(values, m, 96));
         internal.int_97 = typed_int(take_typed_value(values, m, 97));
         const bool has_98 = typed_bool(take_typed_value(values, m, 297));
@@ -209,6 +225,7 @@ Result<dxf_objects::LinetypeRecord> read_linetype_component_objects(DxfCodeReade
   record.values = std::move(values);
   record.handle = generic->handle;
   record.owner = generic->owner;
+  if (lists_past_end) push_reader_note(notes, kNoteWarning, list_past_end_note(record_name, record.handle));
   return record;
 }
 

@@ -151,7 +151,7 @@ void note_unread_table_cells(Document& document, Handle handle, const dxf_object
 // A render, view or point-cloud object; a section view style also becomes the document's.
 Result<void> read_render_object(DxfCodeReader& reader, std::string_view name, Document& document,
                                 ObjectStore& store) {
-  Result<dxf_objects::RenderViewObject> record = read_render_objects(reader, name);
+  Result<dxf_objects::RenderViewObject> record = read_render_objects(reader, name, document.notes);
   if (!record) return std::unexpected(std::move(record.error()));
   if (const auto* style = std::get_if<dxf_objects::SectionViewStyle>(&record->kind))
     document.section_view_style = section_view_style_data(*style);
@@ -244,7 +244,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return {};
     }
     case ObjectReaderKind::XRecord: {
-      Result<XRecord> record = read_xrecord(reader);
+      Result<XRecord> record = read_xrecord(reader, document.version);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
@@ -282,7 +282,8 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     case ObjectReaderKind::Render:
       return read_render_object(reader, name, document, store);
     case ObjectReaderKind::LinetypeComponent: {
-      Result<dxf_objects::LinetypeRecord> record = read_linetype_component_objects(reader, name);
+      Result<dxf_objects::LinetypeRecord> record =
+          read_linetype_component_objects(reader, name, document.notes);
       if (!record) return std::unexpected(std::move(record.error()));
       LinetypeComponent object;
       object.handle = record->handle;
@@ -291,7 +292,8 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return {};
     }
     case ObjectReaderKind::Associative: {
-      Result<dxf_assoc::AssocObjectRecord> record = read_associative_objects(reader, name, document.version);
+      Result<dxf_assoc::AssocObjectRecord> record =
+          read_associative_objects(reader, name, document.version, document.notes);
       if (!record) return std::unexpected(std::move(record.error()));
       AssociativeObject object;
       object.handle = record->handle;
@@ -339,6 +341,9 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
         // Kept in the document's own form, in its table of visibility parameters and as an object.
         BlockVisibilityParameter parameter;
         parameter.handle = record->handle;
+        parameter.owner = record->owner_handle;
+        parameter.xdictionary = record->xdictionary;
+        parameter.reactors = std::move(record->reactors);
         parameter.dxf_data.emplace(std::move(*visibility));
         store.put(std::move(parameter), name);
         return {};
@@ -392,7 +397,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     // Annotation context data; its scales are indexed once the section's handles are settled.
     case ObjectReaderKind::ContextData: {
-      Result<ObjectContextData> record = read_object_context(reader, name, document);
+      Result<ObjectContextData> record = read_object_context(reader, name, document, document.notes);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};

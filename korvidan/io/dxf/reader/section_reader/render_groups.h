@@ -53,6 +53,11 @@ class RenderGroups {
   // those every entry takes when present; a code that only a nested list or one entry type takes
   // could stay behind and add empty entries up to the count.
   bool any(std::string_view marker, std::initializer_list<int32_t> codes) const;
+  // Whether entry `i` of a counted list is read (GroupedValues::entry_left): below the count while
+  // `held`; a list that its values end before its count marks the object, which the read notes.
+  bool entry_left(std::size_t i, std::size_t count, bool held) {
+    return values_.entry_left(static_cast<int64_t>(i), static_cast<int64_t>(count), held);
+  }
 
  private:
   GroupedValues values_;

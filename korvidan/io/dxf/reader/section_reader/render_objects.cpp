@@ -251,7 +251,8 @@ std::size_t render_list_count(int32_t count) {
   return count < 1 ? 0 : static_cast<std::size_t>(count);
 }
 
-Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader, std::string_view name) {
+Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader, std::string_view name,
+                                                          ReaderNotes& notes) {
   RenderGroups groups;
   Result<GroupedRecordHeader> header = read_grouped_record(reader, groups.values());
   if (!header) return std::unexpected(std::move(header.error()));
@@ -266,6 +267,8 @@ Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader,
                        [](const RenderName& entry, std::string_view key) { return entry.first < key; });
   if (found != kRenderNames.end() && found->first == upper)
     record.kind = read_render_kind(found->second, groups);
+  if (groups.values().lists_past_end())
+    push_reader_note(notes, kNoteWarning, list_past_end_note(name, record.handle));
   return record;
 }
 

@@ -277,7 +277,7 @@ dxf_objects::SunStudy read_sun_study(RenderGroups& g) {
   }
   s.select_dates_from_calendar = g.flag(m, 291);
   const std::size_t dates = render_list_count(g.i32(m, 91));
-  for (std::size_t i = 0; i < dates && g.has(m, 90); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, dates, g.has(m, 90)); ++i) {
     dxf_objects::SunStudyDate& date = s.dates.emplace_back();
     date.julian_day = g.i32(m, 90);
     date.seconds_past_midnight = g.i32(m, 90);
@@ -288,7 +288,7 @@ dxf_objects::SunStudy read_sun_study(RenderGroups& g) {
   s.interval = g.i32(m, 95);
   // The hour count is written in 73, each hour then in a 290.
   const std::size_t hours = render_list_count(g.i32(m, 73));
-  for (std::size_t i = 0; i < hours && g.has(m, 290); ++i) s.hours.push_back(g.flag(m, 290));
+  for (std::size_t i = 0; g.entry_left(i, hours, g.has(m, 290)); ++i) s.hours.push_back(g.flag(m, 290));
   s.shade_plot_type = g.i32(m, 74);
   s.frames_per_second = g.i32(m, 75);
   s.total_frames = g.i32(m, 76);
@@ -308,7 +308,7 @@ dxf_objects::LightList read_light_list(RenderGroups& g) {
   dxf_objects::LightList l;
   l.version = g.i32(m, 90);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.any(m, {5, 1}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, count, g.any(m, {5, 1})); ++i) {
     dxf_objects::LightListEntry& entry = l.lights.emplace_back();
     entry.handle = g.handle(m, 5);
     entry.name = g.text(m, 1);
@@ -357,11 +357,11 @@ std::vector<dxf_objects::PointCloudColorScheme> read_point_cloud_color_map(Rende
   constexpr std::string_view m = "AcDbPointCloudColorMap";
   std::vector<dxf_objects::PointCloudColorScheme> schemes;
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.any(m, {70, 90}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, count, g.any(m, {70, 90})); ++i) {
     dxf_objects::PointCloudColorScheme& scheme = schemes.emplace_back();
     scheme.header_value = g.i16(m, 70);
     const std::size_t names = render_list_count(g.i32(m, 90));
-    for (std::size_t n = 0; n < names && g.has(m, 1); ++n) scheme.names.push_back(g.text(m, 1));
+    for (std::size_t n = 0; g.entry_left(n, names, g.has(m, 1)); ++n) scheme.names.push_back(g.text(m, 1));
   }
   return schemes;
 }
@@ -387,7 +387,8 @@ dxf_objects::SpatialIndex read_spatial_index(RenderGroups& g) {
   s.timestamp_milliseconds = day_count_to_i32(std::round((t - day) * 86400000.0));
   for (double& v : s.index_values) v = g.f64(m, 40);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.has(m, 330); ++i) s.entity_handles.push_back(g.handle(m, 330));
+  for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 330)); ++i)
+    s.entity_handles.push_back(g.handle(m, 330));
   g.i32(m, 90);
   g.binary(m);  // the index data is not kept
   return s;
@@ -397,7 +398,7 @@ dxf_objects::LayerFilter read_layer_filter(RenderGroups& g) {
   constexpr std::string_view m = "AcDbLayerFilter";
   dxf_objects::LayerFilter f;
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.has(m, 8); ++i) f.layer_names.push_back(g.text(m, 8));
+  for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 8)); ++i) f.layer_names.push_back(g.text(m, 8));
   return f;
 }
 

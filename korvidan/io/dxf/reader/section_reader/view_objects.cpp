@@ -25,7 +25,8 @@ dxf_objects::SectionManager read_section_manager(RenderGroups& g) {
   dxf_objects::SectionManager s;
   s.requires_full_update = g.flag(m, 70);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.has(m, 330); ++i) s.section_handles.push_back(g.handle(m, 330));
+  for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 330)); ++i)
+    s.section_handles.push_back(g.handle(m, 330));
   return s;
 }
 
@@ -34,18 +35,19 @@ dxf_objects::SectionSettings read_section_settings(RenderGroups& g) {
   dxf_objects::SectionSettings s;
   s.section_type = g.i32(m, 90);
   const std::size_t types = render_list_count(g.i32(m, 91));
-  for (std::size_t t = 0; t < types && g.any(m, {90, 91, 92, 331, 1, 93}); ++t) {
+  for (std::size_t t = 0; g.entry_left(t, types, g.any(m, {90, 91, 92, 331, 1, 93})); ++t) {
     dxf_objects::SectionTypeSettings& type = s.type_settings.emplace_back();
     type.section_type = g.i32(m, 90);
     type.generation_options = g.i32(m, 91);
     const std::size_t sources = render_list_count(g.i32(m, 92));
-    for (std::size_t i = 0; i < sources && g.has(m, 330); ++i)
+    for (std::size_t i = 0; g.entry_left(i, sources, g.has(m, 330)); ++i)
       type.source_handles.push_back(g.handle(m, 330));
     type.destination_block_handle = g.handle(m, 331);
     type.destination_file = text_skipping(g, m, 1, "SectionTypeSettings");
     const std::size_t geometries = render_list_count(g.i32(m, 93));
     for (std::size_t i = 0;
-         i < geometries && g.any(m, {90, 91, 92, 62, 8, 6, 40, 1, 370, 70, 71, 72, 2, 41, 42, 43}); ++i) {
+         g.entry_left(i, geometries, g.any(m, {90, 91, 92, 62, 8, 6, 40, 1, 370, 70, 71, 72, 2, 41, 42, 43}));
+         ++i) {
       dxf_objects::SectionGeometrySettings& geo = type.geometry_settings.emplace_back();
       geo.geometry_type = g.i32(m, 90);
       geo.geometry_extra = g.i32(m, 91);
@@ -88,14 +90,14 @@ dxf_objects::DataTable read_data_table(RenderGroups& g) {
   // The cells are written column by column, each in the group code of its column's type, so each
   // column takes the next row-count values of its code. A column or a cell with nothing left to
   // read ends its list, so two counts cannot ask for more cells than the object holds.
-  for (std::size_t c = 0; c < columns && g.any(m, {92, 2}); ++c) {
+  for (std::size_t c = 0; g.entry_left(c, columns, g.any(m, {92, 2})); ++c) {
     dxf_objects::DataTableColumn& column = t.columns.emplace_back();
     column.column_type = g.i32(m, 92);
     column.name = g.text(m, 2);
     const std::optional<std::size_t> kind = data_table_cell_alternative(column.column_type);
     if (!kind) continue;
     const int32_t code = kCellCodes[*kind];
-    for (std::size_t r = 0; r < rows && g.has(m, code); ++r) {
+    for (std::size_t r = 0; g.entry_left(r, rows, g.has(m, code)); ++r) {
       DataTableCell& cell = column.cells.emplace_back();
       if (*kind == 0) {
         cell.value = g.i32(m, code);
@@ -123,7 +125,7 @@ dxf_objects::DataLink read_data_link(RenderGroups& g) {
   l.update_status = g.i32(m, 93);
   l.update_message = g.text(m, 304);
   const std::size_t count = render_list_count(g.i32(m, 94));
-  for (std::size_t i = 0; i < count && g.any(m, {330, 304}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, count, g.any(m, {330, 304})); ++i) {
     dxf_objects::DataLinkEntry& entry = l.custom_entries.emplace_back();
     entry.handle = g.handle(m, 330);
     entry.key = g.text(m, 304);
@@ -137,11 +139,11 @@ dxf_objects::ContextDataManager read_context_data_manager(RenderGroups& g) {
   dxf_objects::ContextDataManager c;
   c.manager_handle = g.handle(m, 340);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.any(m, {340, 91}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, count, g.any(m, {340, 91})); ++i) {
     dxf_objects::ContextDataSubmanager& sub = c.submanagers.emplace_back();
     sub.handle = g.handle(m, 340);
     const std::size_t entries = render_list_count(g.i32(m, 91));
-    for (std::size_t e = 0; e < entries && g.any(m, {350, 3}); ++e) {
+    for (std::size_t e = 0; g.entry_left(e, entries, g.any(m, {350, 3})); ++e) {
       dxf_objects::ContextDataEntry& entry = sub.entries.emplace_back();
       entry.handle = g.handle(m, 350);
       entry.name = g.text(m, 3);
@@ -205,13 +207,14 @@ dxf_objects::ViewRepGeometry read_view_rep_geometry(RenderGroups& g, int32_t nod
       s.degree = g.i32(m, 90);
       s.tolerance = g.f64(m, 40);
       for (int32_t& v : s.knot_info) v = g.i32(m, 90);
-      for (std::size_t i = 0, n = render_list_count(s.knot_info[0]); i < n && g.has(m, 40); ++i)
+      for (std::size_t i = 0, n = render_list_count(s.knot_info[0]); g.entry_left(i, n, g.has(m, 40)); ++i)
         s.knots.push_back(g.f64(m, 40));
       for (int32_t& v : s.weight_info) v = g.i32(m, 90);
-      for (std::size_t i = 0, n = render_list_count(s.weight_info[0]); i < n && g.has(m, 40); ++i)
+      for (std::size_t i = 0, n = render_list_count(s.weight_info[0]); g.entry_left(i, n, g.has(m, 40)); ++i)
         s.weights.push_back(g.f64(m, 40));
       for (int32_t& v : s.point_info) v = g.i32(m, 90);
-      for (std::size_t i = 0, n = render_list_count(s.point_info[0]); i < n && g.any(m, {10, 20, 30}); ++i)
+      for (std::size_t i = 0, n = render_list_count(s.point_info[0]);
+           g.entry_left(i, n, g.any(m, {10, 20, 30})); ++i)
         s.control_points.push_back(g.point3(m, 10));
       return s;
     }
@@ -244,11 +247,11 @@ dxf_objects::ViewRep read_view_rep(RenderGroups& g) {
   for (int32_t& x : v.int_values_e) x = g.i32(m, 90);
   const std::size_t nodes = render_list_count(g.i32(m, 90));
   // References and geometry are taken only when the node's counts and type ask for them.
-  for (std::size_t n = 0; n < nodes && g.any(m, {90, 290}); ++n) {
+  for (std::size_t n = 0; g.entry_left(n, nodes, g.any(m, {90, 290})); ++n) {
     dxf_objects::ViewRepNode& node = v.nodes.emplace_back();
     for (int32_t& x : node.int_values) x = g.i32(m, 90);
     const std::size_t refs = render_list_count(g.i32(m, 90));
-    for (std::size_t r = 0; r < refs && g.any(m, {330, 290}); ++r) {
+    for (std::size_t r = 0; g.entry_left(r, refs, g.any(m, {330, 290})); ++r) {
       const Handle handle = g.handle(m, 330);
       node.references.emplace_back(handle, g.flag(m, 290));
     }
@@ -272,12 +275,13 @@ dxf_objects::ViewRep read_view_rep(RenderGroups& g) {
   v.short_value = g.i16(m, 70);
   for (Handle& h : v.handles_b) h = g.handle(m, 330);
   const std::size_t groups = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < groups && g.any(m, {1, 70, 330}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, groups, g.any(m, {1, 70, 330})); ++i) {
     dxf_objects::ViewRepGroup& group = v.groups.emplace_back();
     group.name = g.text(m, 1);
     // The count is one less than the handles that follow it.
     const std::size_t handles = render_list_count(g.i16(m, 70)) + 1;
-    for (std::size_t h = 0; h < handles && g.has(m, 330); ++h) group.handles.push_back(g.handle(m, 330));
+    for (std::size_t h = 0; g.entry_left(h, handles, g.has(m, 330)); ++h)
+      group.handles.push_back(g.handle(m, 330));
   }
   v.source_marker = g.i32(m, 90);
   if (v.source_marker != 0) v.source_handle = g.handle(m, 360);
@@ -292,7 +296,7 @@ dxf_objects::ViewRep read_view_rep(RenderGroups& g) {
     extra.name = g.text(m, 1);
     extra.int_value = g.i32(m, 90);
     const std::size_t entries = render_list_count(g.i32(m, 91));
-    for (std::size_t e = 0; e < entries && g.any(m, {281, 280, 332}); ++e) {
+    for (std::size_t e = 0; g.entry_left(e, entries, g.any(m, {281, 280, 332})); ++e) {
       dxf_objects::ViewRepExtraEntry& entry = extra.entries.emplace_back();
       entry.byte_281 = g.byte32(m, 281);
       entry.byte_280 = g.byte32(m, 280);
@@ -370,7 +374,7 @@ dxf_objects::SectionViewStyle read_section_view_style_object(RenderGroups& g) {
   r[9] = g.f64(m, 40);
   in[7] = g.i32(m, 90);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.has(m, 40); ++i) s.real_list.push_back(g.f64(m, 40));
+  for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 40)); ++i) s.real_list.push_back(g.f64(m, 40));
   s.value_70 = g.i16(m, 70);
   s.boolean_1 = g.flag(m, 290);
   s.boolean_2 = g.flag(m, 290);
@@ -440,7 +444,7 @@ dxf_objects::ViewRepModelSpaceViewSelSet read_view_rep_model_space_view_sel_set(
   dxf_objects::ViewRepModelSpaceViewSelSet s;
   s.integer = g.i32(m, 90);
   const std::size_t count = render_list_count(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.has(m, 330); ++i) s.handles.push_back(g.handle(m, 330));
+  for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 330)); ++i) s.handles.push_back(g.handle(m, 330));
   return s;
 }
 
@@ -491,7 +495,7 @@ dxf_objects::PartialViewingIndex read_partial_viewing_index(RenderGroups& g) {
   dxf_objects::PartialViewingIndex p;
   const std::size_t count = render_list_count(g.i32(m, 90));
   p.flag = g.flag(m, 290);
-  for (std::size_t i = 0; i < count && g.any(m, {10, 20, 30, 11, 21, 31, 330}); ++i) {
+  for (std::size_t i = 0; g.entry_left(i, count, g.any(m, {10, 20, 30, 11, 21, 31, 330})); ++i) {
     dxf_objects::PartialViewingEntry& entry = p.entries.emplace_back();
     entry.first_point = g.point3(m, 10);
     entry.second_point = g.point3(m, 11);
@@ -510,7 +514,7 @@ dxf_objects::PersSubentManagerData read_pers_subent_manager(RenderGroups& g) {
   d.int90_e = g.i32(m, 90);
   for (std::vector<int32_t>* list : {&d.list_a, &d.list_b}) {
     const std::size_t count = render_list_count(g.i32(m, 90));
-    for (std::size_t i = 0; i < count && g.has(m, 90); ++i) list->push_back(g.i32(m, 90));
+    for (std::size_t i = 0; g.entry_left(i, count, g.has(m, 90)); ++i) list->push_back(g.i32(m, 90));
   }
   return d;
 }

@@ -111,12 +111,15 @@ enum class XrecordOpenGroup : uint8_t { None, Reactors, ExtensionDictionary };
 
 }  // namespace
 
-Result<XRecord> read_xrecord(DxfCodeReader& reader) {
+Result<XRecord> read_xrecord(DxfCodeReader& reader, DwgVersion version) {
   XRecord record;
   XrecordOpenGroup open = XrecordOpenGroup::None;
   bool owner_set = false;
-  // The first 280 after the subclass marker is the cloning flag; every later one is data.
-  enum class CloningFlag : uint8_t { BeforeMarker, Next, Taken } cloning_flag = CloningFlag::BeforeMarker;
+  // The first 280 after the subclass marker is the cloning flag; every later one is data. R13 and
+  // R14 write no flag: there the first 280 is data too.
+  enum class CloningFlag : uint8_t { BeforeMarker, Next, Taken };
+  const bool flag_written = version != DwgVersion::AC1012 && version != DwgVersion::AC1014;
+  CloningFlag cloning_flag = flag_written ? CloningFlag::BeforeMarker : CloningFlag::Taken;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));

@@ -33,7 +33,9 @@ struct XRecordData {
   std::vector<XRecordItem> items;
   std::vector<XRecordObjectHandle> object_handles;
   uint32_t byte_count = 0;  // the bytes actually read
-  int16_t cloning_flag = 0;
+  // From AC1015 on; before it a record stores none and keeps existing records (1), as a
+  // dictionary of those versions does and as their DXF reads.
+  int16_t cloning_flag = 1;
   bool complete = false;  // the items took the byte area exactly
 };
 

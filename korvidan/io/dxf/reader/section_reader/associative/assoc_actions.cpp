@@ -15,6 +15,7 @@ ActionDependencyRef next_dependency_ref(PairCursor& cursor) {
     if (pair.code == 330 || pair.code == 360)
       return ActionDependencyRef{parse_handle_hex(pair.text), pair.code == 360};
   }
+  cursor.ran_out = true;
   return ActionDependencyRef{};
 }
 
@@ -22,7 +23,7 @@ std::vector<Handle> read_counted_handles(PairCursor& cursor, int32_t code) {
   const uint32_t count = next_count(cursor);
   std::vector<Handle> handles;
   handles.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) handles.push_back(next_code_handle(cursor, code));
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) handles.push_back(next_code_handle(cursor, code));
   return handles;
 }
 
@@ -30,14 +31,14 @@ std::vector<ActionDependencyRef> read_dependency_refs(PairCursor& cursor) {
   const uint32_t count = next_count(cursor);
   std::vector<ActionDependencyRef> refs;
   refs.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) refs.push_back(next_dependency_ref(cursor));
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) refs.push_back(next_dependency_ref(cursor));
   return refs;
 }
 
 std::vector<ActionValueParam> read_value_params(PairCursor& cursor, uint32_t count) {
   std::vector<ActionValueParam> params;
   params.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) params.push_back(read_action_value_param(cursor));
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) params.push_back(read_action_value_param(cursor));
   return params;
 }
 
@@ -65,7 +66,7 @@ ActionValueParam read_action_value_param(PairCursor& cursor) {
   param.int90_b = next_code_i32(cursor, 90);
   const uint32_t count = next_count(cursor);
   param.values.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) {
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) {
     ActionValueEntry entry;
     entry.value = read_typed_value(cursor);
     entry.handle = next_code_handle(cursor, 330);
@@ -90,16 +91,16 @@ void skip_action_data(PairCursor& cursor) {
   (void)cursor.next_with_code(90);
   (void)cursor.next_with_code(90);
   const uint32_t count = next_count(cursor);
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) {
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) {
     (void)cursor.next_with_code(cursor.code_at(360) ? 360 : 330);
   }
   if (version <= 1) return;
   (void)cursor.next_with_code(90);
   const uint32_t owned = next_count(cursor);
-  for (uint32_t i = 0; i < owned && !cursor.at_end(); ++i) (void)cursor.next_with_code(360);
+  for (uint32_t i = 0; cursor.entry_left(i, owned); ++i) (void)cursor.next_with_code(360);
   (void)cursor.next_with_code(90);
   const uint32_t params = next_count(cursor);
-  for (uint32_t i = 0; i < params && !cursor.at_end(); ++i) (void)read_action_value_param(cursor);
+  for (uint32_t i = 0; cursor.entry_left(i, params); ++i) (void)read_action_value_param(cursor);
 }
 
 ParamBasedBodyData read_param_based_body_data(const SubclassPairs& pairs) {

@@ -110,6 +110,7 @@ AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs,
       if (i + 2 < texts90.size()) entry.value = parse_pair_i32(texts90[i + 2]).value_or(0);
       body.leader_entries.push_back(entry);
     }
+    if (body.leader_entries.size() < count) mark_list_past_end(pairs);
     return body;
   }
   for (std::size_t i = 0; i < body.dim_handles.size(); ++i)
@@ -130,7 +131,7 @@ ArrayModifyActionBodyData read_array_modify_action_body(const SubclassPairs& pai
   body.modify_int70 = static_cast<int16_t>(next_code_i32(cursor, 70));
   const uint32_t count = next_count(cursor);
   body.modify_entries.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) {
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) {
     std::array<int32_t, 3> entry{};
     for (int32_t& value : entry) value = next_code_i32(cursor, 90);
     body.modify_entries.push_back(entry);

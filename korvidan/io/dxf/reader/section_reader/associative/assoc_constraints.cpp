@@ -90,7 +90,7 @@ std::vector<int32_t> read_connected_ids(PairCursor& cursor) {
   const uint32_t count = next_count(cursor);
   std::vector<int32_t> ids;
   ids.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) ids.push_back(next_code_i32(cursor, 90));
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) ids.push_back(next_code_i32(cursor, 90));
   return ids;
 }
 
@@ -207,7 +207,7 @@ ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion
   group.handle360 = next_code_handle(cursor, 360);
   const uint32_t handle_count = next_count(cursor);
   group.handles360.reserve(reserve_for(cursor, handle_count));
-  for (uint32_t i = 0; i < handle_count && !cursor.at_end(); ++i) {
+  for (uint32_t i = 0; cursor.entry_left(i, handle_count); ++i) {
     group.handles360.push_back(next_code_handle(cursor, 360));
   }
 
@@ -219,7 +219,7 @@ ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion
     // geometry or constraint.
     const uint32_t m = next_count(cursor);
     group.nodes.reserve(std::min<std::size_t>(m, cursor.pairs_left()));
-    for (uint32_t i = 0; i < m && !cursor.at_end(); ++i) {
+    for (uint32_t i = 0; cursor.entry_left(i, m); ++i) {
       std::string name = next_code_text(cursor, 1);
       ConstraintGroupNode node = read_constraint_node(cursor, version);
       node.geometry = read_constrained_geometry(cursor, name);
@@ -237,7 +237,7 @@ ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion
       };
       std::vector<NamedEntry> entries;
       entries.reserve(reserve_for(cursor, m));
-      for (uint32_t i = 0; i < m && !cursor.at_end(); ++i) {
+      for (uint32_t i = 0; cursor.entry_left(i, m); ++i) {
         NamedEntry entry;
         entry.name = next_code_text(cursor, 1);
         entry.value = next_code_i32(cursor, 90);
@@ -256,7 +256,7 @@ ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion
       cursor = before_m;
       const uint32_t count = pair_list_count(n);
       group.nodes.reserve(std::min<std::size_t>(count, 1 + cursor.pairs_left()));
-      for (uint32_t i = 1; i < count && !cursor.at_end(); ++i)
+      for (uint32_t i = 1; cursor.entry_left(i, count); ++i)
         group.nodes.push_back(read_constraint_node(cursor, version));
     }
   }

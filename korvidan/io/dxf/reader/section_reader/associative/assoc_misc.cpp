@@ -84,7 +84,7 @@ ArrayParametersData read_array_parameters(const SubclassPairs& pairs) {
   data.text = next_code_text(cursor, 1);
   const uint32_t count = pair_list_count(data.item_count);
   data.items.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) data.items.push_back(read_array_item(cursor));
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) data.items.push_back(read_array_item(cursor));
   data.int90_b = next_code_i32(cursor, 90);
   data.int90_c = next_code_i32(cursor, 90);
   data.int90_d = next_code_i32(cursor, 90);
@@ -122,7 +122,7 @@ PersSubentManagerData read_pers_subent_manager(const SubclassPairs& pairs) {
   for (std::vector<int32_t>* list : {&data.list_a, &data.list_b}) {
     const uint32_t count = next_count(cursor);
     list->reserve(reserve_for(cursor, count));
-    for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) list->push_back(next_code_i32(cursor, 90));
+    for (uint32_t i = 0; cursor.entry_left(i, count); ++i) list->push_back(next_code_i32(cursor, 90));
   }
   return data;
 }
@@ -142,6 +142,7 @@ AssocPersSubentManagerData read_assoc_pers_subent_manager(const SubclassPairs& p
   // Entries beyond the texts would all be 0: the list ends with the texts.
   std::size_t next = 5;
   for (uint32_t i = 0; i < count && next < texts.size(); ++i) data.list_a.push_back(value_at(next++));
+  if (data.list_a.size() < count) mark_list_past_end(pairs);
   next = texts.size() < 5 ? texts.size() : std::max<std::size_t>(next, 5 + count);
   data.value_e = value_at(next);
   if (next + 1 < texts.size()) {

@@ -64,7 +64,7 @@ CompoundParamData read_compound_param_data(const SubclassPairs& pairs) {
   compound.int90_b = static_cast<int16_t>(next_code_i32(cursor, 90));
   const uint32_t count = next_count(cursor);
   compound.handles360.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i)
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i)
     compound.handles360.push_back(next_code_handle(cursor, 360));
   if (!cursor.at_end()) {
     CompoundParamTail tail;
@@ -180,7 +180,7 @@ ViewRepHatchManagerData read_view_rep_hatch_manager(const SubclassPairs& pairs) 
   data.manager_int70 = static_cast<int16_t>(next_code_i32(cursor, 70));
   const uint32_t count = next_count(cursor);
   data.entries.reserve(reserve_for(cursor, count));
-  for (uint32_t i = 0; i < count && !cursor.at_end(); ++i) {
+  for (uint32_t i = 0; cursor.entry_left(i, count); ++i) {
     HatchManagerEntry entry;
     entry.id_a = next_code160_i64(cursor);
     entry.id_b = next_code160_i64(cursor);

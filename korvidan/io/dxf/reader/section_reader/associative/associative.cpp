@@ -164,12 +164,13 @@ AssocObjectData read_assoc_payload(const SubclassPairs& pairs, std::string_view 
 
 Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& reader,
                                                               std::string_view object_name,
-                                                              DwgVersion document_version) {
+                                                              DwgVersion document_version,
+                                                              ReaderNotes& notes) {
   dxf_assoc::AssocObjectRecord record;
   SubclassPairs pairs;
   std::string marker;
   std::vector<SubclassPair>* marker_pairs = nullptr;  // the list of `marker`, found at its first pair
-  std::string group;  // the open 102 group; empty when none is open
+  std::string group;                                  // the open 102 group; empty when none is open
   bool owner_taken = false;
   for (bool collecting = true; collecting;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -222,6 +223,8 @@ Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& rea
   }
   const std::string upper = normalize_class_name(object_name);
   record.data = read_assoc_payload(pairs, upper, document_version);
+  if (pairs.lists_past_end)
+    push_reader_note(notes, kNoteWarning, list_past_end_note(object_name, record.handle));
   record.object_name = std::string(object_name);
   const std::optional<std::string_view> class_name = assoc_class_name(object_name);
   record.class_name = class_name ? std::string(*class_name) : std::string("AcDbObject");

@@ -10,13 +10,25 @@ const SubclassPair* PairCursor::next_with_code(int32_t code) {
     const SubclassPair& pair = pairs[position++];
     if (pair.code == code) return &pair;
   }
+  ran_out = true;
   return nullptr;
+}
+
+bool PairCursor::entry_left(uint32_t i, uint32_t count) {
+  if (i < count && !at_end()) return true;
+  // An entry read after the search ran out holds defaults the record does not: the list is cut
+  // short as much as one the pairs end before. A search that ran out before the list began left
+  // the position at the end, so no entry of the list was read.
+  if ((i < count || (i > 0 && ran_out)) && record != nullptr) mark_list_past_end(*record);
+  return false;
 }
 
 PairCursor subclass_cursor(const SubclassPairs& pairs, std::string_view marker) {
   const std::vector<SubclassPair>* list = marker_pairs(pairs, marker);
-  if (list == nullptr) return PairCursor{};
-  return PairCursor{std::span<const SubclassPair>(*list), 0};
+  PairCursor cursor;
+  cursor.record = &pairs;
+  if (list != nullptr) cursor.pairs = std::span<const SubclassPair>(*list);
+  return cursor;
 }
 
 int32_t next_code_i32(PairCursor& cursor, int32_t code) {

@@ -17,16 +17,27 @@ namespace korvidan {
 
 struct PairCursor {
   std::span<const SubclassPair> pairs;
-  std::size_t position = 0;  // never beyond pairs.size()
+  std::size_t position = 0;               // never beyond pairs.size()
+  const SubclassPairs* record = nullptr;  // the record the pairs belong to, which a cut list marks
+  bool ran_out = false;  // a search for a pair found none left; the position is then at the end
 
   bool at_end() const { return position >= pairs.size(); }
   std::size_t pairs_left() const { return pairs.size() - position; }
   // The code of the pair at the position; none at the end.
   bool code_at(int32_t code) const { return !at_end() && pairs[position].code == code; }
   // The next pair with the code, consumed with every pair skipped before it; null when none is left
-  // (the position then stays at the end).
+  // (the position then stays at the end, and ran_out is set).
   const SubclassPair* next_with_code(int32_t code);
+  // Whether entry `i` of a list whose count claims `count` entries is read: below the count, while
+  // pairs are left. A list that the pairs end before its count, or whose last entry ran out of them,
+  // marks the record (SubclassPairs::lists_past_end), which the read notes.
+  bool entry_left(uint32_t i, uint32_t count);
 };
+
+// Marks the record of `pairs` as holding a list cut short (SubclassPairs::lists_past_end).
+inline void mark_list_past_end(const SubclassPairs& pairs) {
+  pairs.lists_past_end = true;
+}
 
 PairCursor subclass_cursor(const SubclassPairs& pairs, std::string_view marker);
 
