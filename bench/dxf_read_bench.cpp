@@ -19,6 +19,11 @@
 //   followed by n OBJECTS sections of one layout each; n objects followed by n BLOCK_RECORD tables
 //   that move both spaces. Each runs once per repetition; its first repetition in a fresh process is
 //   the first read.
+// - BM_ReadEmptyTablesSections/n, BM_ReadHandlelessSections/n and BM_ReadReactorGroups/n: drawings
+//   whose cost once grew with the sections or groups that split what they hold: n text styles and
+//   n / 5 empty TABLES sections after them; n layers and n / 5 ENTITIES sections of one LINE without
+//   a handle each; a MULTILEADER and an ACAD_TABLE of n reactor groups of one handle each. Each runs
+//   once per repetition.
 // - BM_ReadCraftedHandleScales/n and BM_ReadCraftedHandleSortTable/n: n SCALE objects, and one
 //   SORTENTSTABLE of n entities, whose handles are all multiples of the bucket count that a standard
 //   hash map reaches with n keys: hashed by their value, they would all share one bucket (the maps of
@@ -274,7 +279,9 @@ std::vector<uint8_t> last_block_drawing(uint64_t n) {
   t.add(0, "SECTION").add(2, "TABLES").add(0, "TABLE").add(2, "BLOCK_RECORD").add(5, "1").add(70, n);
   for (uint64_t i = 0; i < n; ++i) {
     t.add(0, "BLOCK_RECORD").add_hex(5, kFirstRecord + i);
-    t.add(2, std::string_view(i == 0 ? std::string("*Model_Space") : i == 1 ? std::string("*Paper_Space") : numbered("B", i)));
+    t.add(2, std::string_view(i == 0   ? std::string("*Model_Space")
+                              : i == 1 ? std::string("*Paper_Space")
+                                       : numbered("B", i)));
   }
   t.add(0, "ENDTAB").add(0, "ENDSEC");
   t.add(0, "SECTION").add(2, "ENTITIES");
@@ -314,6 +321,51 @@ std::vector<uint8_t> tables_after_objects_drawing(uint64_t n) {
     t.add(0, "BLOCK_RECORD").add(2, "*Model_Space").add_hex(5, 0x300 + i % 2);
     t.add(0, "BLOCK_RECORD").add(2, "*Paper_Space").add_hex(5, 0x400 + i % 2);
     t.add(0, "ENDTAB");
+  }
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
+// n text styles (and a dimension style naming the last), then n / 5 empty TABLES sections.
+std::vector<uint8_t> empty_tables_sections_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "TABLES").add(0, "TABLE").add(2, "STYLE");
+  for (uint64_t i = 0; i < n; ++i)
+    t.add(0, "STYLE").add_hex(5, 0x1000 + i).add(2, std::string_view(numbered("S", i)));
+  t.add(0, "ENDTAB").add(0, "TABLE").add(2, "DIMSTYLE");
+  t.add(0, "DIMSTYLE")
+      .add(105, "A00")
+      .add(2, "D")
+      .add_hex(340, 0x1000 + n - 1)
+      .add(0, "ENDTAB")
+      .add(0, "ENDSEC");
+  for (uint64_t i = 0; i < n / 5; ++i) t.add(0, "SECTION").add(2, "TABLES").add(0, "ENDSEC");
+  t.add(0, "EOF");
+  return t.bytes();
+}
+
+// n layers, then n / 5 ENTITIES sections of one LINE without a handle each.
+std::vector<uint8_t> handleless_sections_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "TABLES").add(0, "TABLE").add(2, "LAYER");
+  for (uint64_t i = 0; i < n; ++i)
+    t.add(0, "LAYER").add_hex(5, 0x1000 + i).add(2, std::string_view(numbered("L", i)));
+  t.add(0, "ENDTAB").add(0, "ENDSEC");
+  for (uint64_t i = 0; i < n / 5; ++i) {
+    t.add(0, "SECTION").add(2, "ENTITIES").add(0, "LINE").add(8, std::string_view(numbered("L", i))).line(i);
+    t.add(0, "ENDSEC");
+  }
+  t.add(0, "EOF");
+  return t.bytes();
+}
+
+// A MULTILEADER and an ACAD_TABLE, each with n reactor groups of one handle each.
+std::vector<uint8_t> reactor_groups_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "ENTITIES");
+  for (const char* record : {"MULTILEADER", "ACAD_TABLE"}) {
+    t.add(0, record);
+    for (uint64_t i = 0; i < n; ++i) t.add(102, "{ACAD_REACTORS").add_hex(330, 0x1000 + i).add(102, "}");
   }
   t.add(0, "ENDSEC").add(0, "EOF");
   return t.bytes();
@@ -427,7 +479,11 @@ BENCHMARK(BM_ReadHandlelessDrawing)->Arg(10000)->Arg(40000)->Unit(benchmark::kMi
 void BM_ReadEntitiesOfTheLastBlock(benchmark::State& state) {
   read_made_drawing(state, last_block_drawing(static_cast<uint64_t>(state.range(0))));
 }
-BENCHMARK(BM_ReadEntitiesOfTheLastBlock)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadEntitiesOfTheLastBlock)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ReadManyObjectsSections(benchmark::State& state) {
   read_made_drawing(state, many_objects_sections_drawing(static_cast<uint64_t>(state.range(0))));
@@ -442,6 +498,21 @@ BENCHMARK(BM_ReadBlockRecordTablesAfterObjects)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+void BM_ReadEmptyTablesSections(benchmark::State& state) {
+  read_made_drawing(state, empty_tables_sections_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadEmptyTablesSections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadHandlelessSections(benchmark::State& state) {
+  read_made_drawing(state, handleless_sections_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadHandlelessSections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadReactorGroups(benchmark::State& state) {
+  read_made_drawing(state, reactor_groups_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadReactorGroups)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReadCraftedHandleScales(benchmark::State& state) {
   read_made_drawing(state, crafted_scales_drawing(static_cast<uint64_t>(state.range(0))));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -84,6 +85,7 @@ Entity& make_entity_mut(SharedEntity& element) {
 
 Document::Document() {
   add_defaults();
+  work = ReadWork{};  // the work of a read counts from here
 }
 
 Document Document::with_version(DwgVersion v) {
@@ -106,6 +108,7 @@ const std::vector<Handle>& Document::run_table_side() {
   if (!run_.table_side_ready) {
     run_.table_side = table_side_handles();
     run_.table_side_ready = true;
+    work.table_handles_gathered += run_.table_side.size();
   }
   return run_.table_side;
 }
@@ -113,7 +116,8 @@ const std::vector<Handle>& Document::run_table_side() {
 bool Document::is_handle_in_use(Handle handle) const {
   if (handle == 0) return false;
   if (entity_index.contains(handle) || objects.contains(handle)) return true;
-  if (run_.table_side_ready) return std::binary_search(run_.table_side.begin(), run_.table_side.end(), handle);
+  if (run_.table_side_ready)
+    return std::binary_search(run_.table_side.begin(), run_.table_side.end(), handle);
   bool found = false;
   visit_table_side(*this, [&](Handle h) { found = found || h == handle; });
   return found;
@@ -166,27 +170,110 @@ Result<Handle> Document::allocate_handle() {
 }
 
 BlockRecord* Document::block_record_with_handle(Handle handle) {
-  if (handle == 0) return nullptr;
-  if (run_.depth > 0) return indexed_block_record(handle);
-  for (BlockRecord& record : block_records) {
-    if (record.handle == handle) return &record;
-  }
-  return nullptr;
+  const std::optional<std::size_t> position = block_record_position(handle);
+  return position ? &block_records.at(*position) : nullptr;
 }
 
-BlockRecord* Document::indexed_block_record(Handle handle) {
-  // Records appended since the index was made are indexed now; a table that shrank is indexed anew.
-  if (block_records.size() < run_.indexed_block_records) {
-    run_.block_record_positions.clear();
-    run_.indexed_block_records = 0;
+std::optional<std::size_t> Document::block_record_position(Handle handle) {
+  if (handle == 0) return std::nullopt;
+  if (run_.depth > 0) return indexed_block_record_position(handle);
+  for (std::size_t i = 0; i < block_records.size(); ++i) {
+    if (block_records.at(i).handle == handle) return i;
   }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Document::indexed_block_record_position(Handle handle) {
+  // Records appended since the index was made are indexed now; a table that shrank is indexed anew.
+  if (block_records.size() < run_.indexed_block_records) drop_block_record_index();
   for (; run_.indexed_block_records < block_records.size(); ++run_.indexed_block_records) {
-    run_.block_record_positions.try_emplace(block_records.at(run_.indexed_block_records).handle,
-                                            run_.indexed_block_records);
+    ++work.block_records_indexed;
+    const Handle h = block_records.at(run_.indexed_block_records).handle;
+    if (h == 0) continue;  // no look-up asks for 0
+    if (!run_.block_record_positions.try_emplace(h, run_.indexed_block_records).second)
+      run_.block_record_handles_repeat = true;
   }
   const auto it = run_.block_record_positions.find(handle);
-  if (it == run_.block_record_positions.end()) return nullptr;
-  return &block_records.at(it->second);
+  if (it == run_.block_record_positions.end()) return std::nullopt;
+  return it->second;
+}
+
+void Document::drop_block_record_index() {
+  run_.indexed_block_records = 0;
+  run_.block_record_handles_repeat = false;
+  KeyedHashMap<Handle, std::size_t>().swap(run_.block_record_positions);
+}
+
+void Document::block_record_handle_changed(std::size_t position, Handle old_handle) {
+  // A record the index has not reached yet is indexed with its new handle when it is reached.
+  if (run_.depth == 0 || position >= run_.indexed_block_records) return;
+  if (run_.block_record_handles_repeat) {
+    drop_block_record_index();
+    return;
+  }
+  // Every indexed handle names one record: the old one leaves, the new one names the first of the
+  // records that hold it.
+  if (const auto it = run_.block_record_positions.find(old_handle);
+      it != run_.block_record_positions.end() && it->second == position) {
+    run_.block_record_positions.erase(it);
+  }
+  const Handle handle = block_records.at(position).handle;
+  if (handle == 0) return;
+  const auto [it, added] = run_.block_record_positions.try_emplace(handle, position);
+  if (added) return;
+  run_.block_record_handles_repeat = true;
+  it->second = std::min(it->second, position);
+}
+
+void Document::block_records_changed() {
+  if (run_.depth > 0) drop_block_record_index();
+}
+
+void Document::HandleLedger::hold(Handle handle) {
+  if (handle == 0) return;
+  // Most handles come in ascending runs: one past the last range extends it in constant time.
+  if (!ranges_.empty()) {
+    auto last = std::prev(ranges_.end());
+    if (handle == last->second + 1 && last->second != kLargestHandle) {
+      last->second = handle;
+      return;
+    }
+    if (handle > last->second) {
+      ranges_.emplace_hint(ranges_.end(), handle, handle);
+      return;
+    }
+  }
+  // The range that starts after the handle, and the one before it.
+  auto next = ranges_.upper_bound(handle);
+  if (next != ranges_.begin()) {
+    auto before = std::prev(next);
+    if (handle <= before->second) return;  // held already
+    if (handle == before->second + 1) {
+      before->second = handle;
+      if (next != ranges_.end() && next->first == handle + 1) {
+        before->second = next->second;
+        ranges_.erase(next);
+      }
+      return;
+    }
+  }
+  if (next != ranges_.end() && next->first == handle + 1) {
+    const Handle last = next->second;
+    ranges_.erase(next);
+    ranges_.emplace(handle, last);
+    return;
+  }
+  ranges_.emplace(handle, handle);
+}
+
+std::optional<Handle> Document::HandleLedger::lowest_from(Handle from) const {
+  auto next = ranges_.upper_bound(from);
+  if (next != ranges_.begin()) {
+    const auto before = std::prev(next);
+    if (from <= before->second) return from;
+  }
+  if (next == ranges_.end()) return std::nullopt;
+  return next->first;
 }
 
 Document::HandleRun::HandleRun(Document& document, const HeldHandles* held)
@@ -205,39 +292,102 @@ void Document::RunState::drop_lists() {
   lowest_unsearched = 1;
   std::vector<Handle>().swap(table_side);
   indexed_block_records = 0;
+  block_record_handles_repeat = false;
   KeyedHashMap<Handle, std::size_t>().swap(block_record_positions);
 }
 
-Result<Handle> Document::add_entity(Entity entity) {
-  Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>();
-  if (insert != nullptr) {
+namespace {
+
+// Raises $HANDSEED past the handles of an INSERT's attributes and both counters past the entity's
+// own handle, as add_entity does before it hands out any.
+void raise_counters_for(const Entity& entity, HeaderVariables& header, uint64_t& next_handle) {
+  if (const Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
     for (const Attribute& attribute : insert->attributes) {
       header.handseed = std::max(header.handseed, one_past(attribute.common.handle));
     }
   }
-
-  Handle h = entity.common().handle;
-  if (h != 0) {
+  if (const Handle h = entity.common().handle; h != 0) {
     next_handle = std::max(next_handle, one_past(h));
     header.handseed = std::max(header.handseed, one_past(h));
-  } else {
+  }
+}
+
+// The attributes of an INSERT are owned by it.
+void own_attributes(Entity& entity, Handle owner) {
+  if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
+    for (Attribute& attribute : insert->attributes) attribute.common.owner = owner;
+  }
+}
+
+}  // namespace
+
+bool Document::needs_handles(const Entity& entity) {
+  if (entity.common().handle == 0) return true;
+  const Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>();
+  if (insert == nullptr) return false;
+  return std::any_of(insert->attributes.begin(), insert->attributes.end(),
+                     [](const Attribute& attribute) { return attribute.common.handle == 0; });
+}
+
+Result<Handle> Document::add_entity(Entity entity) {
+  raise_counters_for(entity, header, next_handle);
+  Handle h = entity.common().handle;
+  if (h == 0) {
     const Result<Handle> allocated = allocate_handle();
     if (!allocated) return std::unexpected(allocated.error());
     h = *allocated;
     entity.as_ops().set_handle(h);
   }
-
-  if (insert != nullptr) {
+  if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
     for (Attribute& attribute : insert->attributes) {
       if (attribute.common.handle == 0) {
         const Result<Handle> allocated = allocate_handle();
         if (!allocated) return std::unexpected(allocated.error());
         attribute.common.handle = *allocated;
       }
-      attribute.common.owner = h;
+    }
+    own_attributes(entity, h);
+  }
+  file_entity(std::move(entity), h);
+  return h;
+}
+
+Document::WaitingEntity Document::add_entity_waiting(Entity entity) {
+  raise_counters_for(entity, header, next_handle);
+  const Handle h = entity.common().handle;
+  if (h != 0) own_attributes(entity, h);
+  return file_entity(std::move(entity), h);
+}
+
+Result<Handle> Document::give_waiting_handles(const WaitingEntity& waiting) {
+  check_internal(waiting.position < entities.size(), "a waiting entity outside the entity list");
+  Entity& entity = make_entity_mut(entities[waiting.position]);
+  Handle h = entity.common().handle;
+  if (h == 0) {
+    const Result<Handle> allocated = allocate_handle();
+    if (!allocated) return std::unexpected(allocated.error());
+    h = *allocated;
+    entity.as_ops().set_handle(h);
+    entity_index.insert_or_assign(h, waiting.position);
+    if (waiting.record && *waiting.record < block_records.size()) {
+      std::vector<Handle>& listed = block_records.at(*waiting.record).entity_handles;
+      if (waiting.listing < listed.size() && listed[waiting.listing] == 0) listed[waiting.listing] = h;
     }
   }
+  if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
+    for (Attribute& attribute : insert->attributes) {
+      if (attribute.common.handle != 0) continue;
+      const Result<Handle> allocated = allocate_handle();
+      if (!allocated) return std::unexpected(allocated.error());
+      attribute.common.handle = *allocated;
+    }
+    own_attributes(entity, h);
+  }
+  return h;
+}
 
+Document::WaitingEntity Document::file_entity(Entity entity, Handle h) {
+  WaitingEntity filed;
   EntityCommon& common = entity.common_mut();
   if (common.owner == 0) {
     if (common.entity_mode == 1 && header.paper_space_block_handle != 0) {
@@ -249,17 +399,22 @@ Result<Handle> Document::add_entity(Entity entity) {
 
   const EntityKind kind = entity.kind();
   if (kind != EntityKind::Block && kind != EntityKind::BlockEnd && kind != EntityKind::Attribute) {
-    if (BlockRecord* owner_record = block_record_with_handle(common.owner); owner_record != nullptr) {
-      owner_record->entity_handles.push_back(h);
-    } else if (BlockRecord* model = block_records.get_mut("*Model_Space"); model != nullptr) {
-      model->entity_handles.push_back(h);
-      common.owner = model->handle;
+    filed.record = block_record_position(common.owner);
+    if (!filed.record) {
+      filed.record = block_records.entries().position_of(AsciiFoldedName{"*Model_Space"});
+      if (filed.record) common.owner = block_records.at(*filed.record).handle;
+    }
+    if (filed.record) {
+      std::vector<Handle>& listed = block_records.at(*filed.record).entity_handles;
+      filed.listing = listed.size();
+      listed.push_back(h);
     }
   }
 
   entities.push_back(make_shared_entity(std::move(entity), entity_arena));
-  entity_index.insert_or_assign(h, entities.size() - 1);
-  return h;
+  filed.position = entities.size() - 1;
+  if (h != 0) entity_index.insert_or_assign(h, filed.position);
+  return filed;
 }
 
 const Entity* Document::entity(Handle handle) const {

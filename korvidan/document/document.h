@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,6 +23,7 @@
 #include "korvidan/document/entity_arena.h"
 #include "korvidan/document/handle_index.h"
 #include "korvidan/document/header_variables.h"
+#include "korvidan/document/read_work.h"
 #include "korvidan/document/summary_info.h"
 #include "korvidan/document/symbol_table.h"
 #include "korvidan/document/table_records.h"
@@ -153,6 +155,8 @@ class Document {
   std::shared_ptr<NamePool> names = std::make_shared<NamePool>();
   // The memory of the entity records that add_entity and the readers add (see EntityArena).
   std::shared_ptr<EntityArena> entity_arena = std::make_shared<EntityArena>();
+  // What the passes of the read that filled the document cost (read_work.h).
+  ReadWork work;
 
   // Adds an entity and returns its handle. A handle of 0 is replaced by an allocated one (also for
   // the attributes of an INSERT); a given handle raises next_handle and $HANDSEED to one past it
@@ -161,6 +165,29 @@ class Document {
   // that owns it, or in "*Model_Space", whose handle then becomes its owner. Fails only when a
   // handle is needed and none is free; the entity is then not added (the counters may have risen).
   [[nodiscard]] Result<Handle> add_entity(Entity entity);
+
+  // Where an entity added without all its handles waits for them: its place in `entities` and, when
+  // a block record lists it, that record's place in its table and the entity's place in the list.
+  struct WaitingEntity {
+    std::size_t position = 0;
+    std::optional<std::size_t> record;
+    std::size_t listing = 0;
+  };
+  // add_entity for a reader that hands out handles only once its section is read, so that no handle
+  // it hands out is one a later record of the section brings: the entity is added, owned and listed
+  // as add_entity does it, but its own handle and its attributes' handles of 0 stay 0 (its place in
+  // the list and in its block record are kept) until give_waiting_handles. A given handle raises the
+  // counters and is indexed at once; an attribute takes its INSERT's handle as owner once the INSERT
+  // has one.
+  WaitingEntity add_entity_waiting(Entity entity);
+  // True when add_entity would hand out a handle for the entity: its own or an attribute's is 0.
+  static bool needs_handles(const Entity& entity);
+  // Hands out what a waiting entity lacks, its own handle first and then its attributes' in order,
+  // indexes the entity under its handle, writes that handle into its place in its block record (when
+  // `waiting.record` is given) and makes it the owner of its attributes. The entity at
+  // `waiting.position` may also be one that a reader appended to `entities` itself. Returns the
+  // entity's handle; fails when no handle is left, the entity then keeping the handles of 0 it has.
+  [[nodiscard]] Result<Handle> give_waiting_handles(const WaitingEntity& waiting);
 
   // The entity with that handle (the latest added under it), or none.
   const Entity* entity(Handle handle) const;
@@ -178,7 +205,7 @@ class Document {
   // stay; inside a HandleRun each such search starts past the handle the last one gave. Inside a
   // run that names held handles, none of those is handed out either. When no handle is left at all
   // the result is an error and nothing changes. Outside a HandleRun each call gathers the handles
-  // of the tables; inside one it looks them up.
+  // of the tables; inside one they are gathered once.
   [[nodiscard]] Result<Handle> allocate_handle();
 
   // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)
@@ -189,14 +216,15 @@ class Document {
   // The first block record in table order whose handle is `handle`, or none (also for 0).
   BlockRecord* block_record_with_handle(Handle handle);
 
-  // A stretch of work that hands out many handles or adds many entities: a section of a read, a
-  // repair pass. While one is open, allocate_handle and is_handle_in_use look the handles of the
-  // tables up in one sorted list, and add_entity and block_record_with_handle find block records
-  // through one index, each made once when first needed, instead of walking the tables per call,
-  // so that such work stays linear. The work inside may append table records and may change
-  // handles of the tables to handles that allocate_handle handed out or that lie below
-  // next_handle; it must not remove, replace or reorder records or give them other handles. Runs
-  // nest; the outermost one keeps the lists. A run may name held handles, which stand for the
+  // A stretch of work that hands out many handles or adds many entities: a whole read, a repair
+  // pass. While one is open, allocate_handle and is_handle_in_use look the handles of the tables up
+  // in one sorted list, and add_entity and block_record_with_handle find block records through one
+  // index, each made once when first needed, instead of walking the tables per call, so that such
+  // work stays linear. The work inside may append table records; it may give the tables other
+  // records or handles only where the handles they then hold are held handles of the run or were
+  // handed out by it (the list is not gathered again), and it tells the run when a block record
+  // leaves its place or takes another handle (block_records_changed, block_record_handle_changed).
+  // Runs nest; the outermost one keeps the lists. A run may name held handles, which stand for the
   // handles of records the document does not list (yet): allocate_handle hands none of them out
   // until the run ends; a run that names none keeps those of the run around it.
   class HeldHandles;
@@ -219,6 +247,24 @@ class Document {
     // The lowest held handle that is not below `from`, or none.
     virtual std::optional<Handle> lowest_from(Handle from) const = 0;
   };
+  // Held handles that a read adds one by one as it meets them, for the whole read: kept as ranges
+  // of consecutive handles, which is how a drawing's handles mostly come, so that adding one and
+  // finding the lowest from a handle cost the logarithm of the number of ranges.
+  class HandleLedger final : public HeldHandles {
+   public:
+    void hold(Handle handle);
+    std::optional<Handle> lowest_from(Handle from) const override;
+    std::size_t range_count() const { return ranges_.size(); }
+
+   private:
+    std::map<Handle, Handle> ranges_;  // first -> last, disjoint and never adjacent
+  };
+
+  // Inside a run: the block record at `position` was given another handle than `old_handle`; the
+  // run's index of block records follows. Block records removed, replaced or moved: the index is
+  // made again when next needed.
+  void block_record_handle_changed(std::size_t position, Handle old_handle);
+  void block_records_changed();
 
   // Look-ups by name (without regard to case) and by handle; none when absent.
   const Layer* layer(std::string_view name) const { return layers.get(name); }
@@ -275,7 +321,14 @@ class Document {
     bool search = false;
   };
   OwnExtensionDictionary own_extension_dictionary(Handle handle) const;
-  BlockRecord* indexed_block_record(Handle handle);
+  // The place in block_records of the first record whose handle is `handle`, or none (also for 0).
+  std::optional<std::size_t> block_record_position(Handle handle);
+  std::optional<std::size_t> indexed_block_record_position(Handle handle);
+  void drop_block_record_index();
+  // add_entity's last steps: the owner's default, the listing in a block record (whose place is
+  // returned, with the entity's place in its list) and the entity's place in the list and index
+  // (under `handle` unless it is 0). Returns where the entity was put.
+  WaitingEntity file_entity(Entity entity, Handle handle);
 
   // What an open HandleRun keeps: its depth, the table side once gathered, and the first position
   // of each handle among the block records indexed so far. A copy of the document is in no run,
@@ -286,6 +339,9 @@ class Document {
     std::vector<Handle> table_side;
     std::size_t indexed_block_records = 0;
     KeyedHashMap<Handle, std::size_t> block_record_positions;
+    // Two indexed block records share a handle: a record that takes another handle then has the
+    // index made again, since the next record of its old handle is not known.
+    bool block_record_handles_repeat = false;
     // Where allocate_handle's search below next_handle goes on: the handles under it are in use,
     // held or were handed out in this run.
     Handle lowest_unsearched = 1;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -415,6 +416,64 @@ class TakenHandles {
   std::vector<Handle> later_;
 };
 
+// The handles of the records that entities hold inside them (attributes, vertices, faces, the
+// SEQENDs that end them), which no list of the document names: the repair hands none of them out,
+// nor any of the held handles of the run it is nested in.
+class NestedHandles final : public Document::HeldHandles {
+ public:
+  explicit NestedHandles(const Document::HeldHandles* outer) : outer_(outer) {}
+  void add(Handle h) {
+    if (h != 0) handles_.push_back(h);
+  }
+  void settle() {
+    std::sort(handles_.begin(), handles_.end());
+    handles_.erase(std::unique(handles_.begin(), handles_.end()), handles_.end());
+  }
+  std::optional<Handle> lowest_from(Handle from) const override {
+    std::optional<Handle> lowest;
+    const auto at = std::lower_bound(handles_.begin(), handles_.end(), from);
+    if (at != handles_.end()) lowest = *at;
+    if (outer_ != nullptr) {
+      const std::optional<Handle> outer = outer_->lowest_from(from);
+      if (outer && (!lowest || *outer < *lowest)) lowest = outer;
+    }
+    return lowest;
+  }
+
+ private:
+  const Document::HeldHandles* outer_;
+  std::vector<Handle> handles_;
+};
+
+// Adds the handles of the records an entity holds inside it to `nested`.
+void add_nested_handles(const Entity& entity, NestedHandles& nested) {
+  switch (entity.kind()) {
+    case EntityKind::Insert: {
+      const Insert& insert = entity.get<kind_index(EntityKind::Insert)>();
+      for (const Attribute& attribute : insert.attributes) nested.add(attribute.common.handle);
+      if (insert.spare_handle) nested.add(*insert.spare_handle);
+      break;
+    }
+    case EntityKind::Polyline3D:
+      for (const Polyline3DVertex& vertex : entity.get<kind_index(EntityKind::Polyline3D)>().vertices)
+        nested.add(vertex.handle);
+      break;
+    case EntityKind::PolygonMesh:
+      for (const PolygonMeshVertex& vertex : entity.get<kind_index(EntityKind::PolygonMesh)>().vertices)
+        nested.add(vertex.common.handle);
+      break;
+    case EntityKind::PolyfaceMesh: {
+      const PolyfaceMesh& mesh = entity.get<kind_index(EntityKind::PolyfaceMesh)>();
+      for (const PolyfaceVertex& vertex : mesh.vertices) nested.add(vertex.common.handle);
+      for (const PolyfaceFace& face : mesh.faces) nested.add(face.common.handle);
+      nested.add(mesh.seqend_handle);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 template <class Record>
 void take_records(const SymbolTable<Record>& table, std::vector<Handle>& handles) {
   for (const Record& record : table) {
@@ -573,13 +632,13 @@ std::vector<RenumberedEntity> renumber_repeated_entities(Document& doc, const st
 }
 
 void Document::resolve_references() {
-  // The repair changes table handles only to fresh ones, so one run serves all its allocations.
-  HandleRun run(*this);
   // 1. Raise next_handle above every handle a fresh one must not meet. The entities' handles are
-  // kept in list order for the steps below, which then need not visit every entity again.
+  // kept in list order for the steps below, which then need not visit every entity again; the
+  // handles of the records inside them are held, so that no fresh handle is one of them either.
   const auto raise = [this](Handle h) {
     if (h >= next_handle) next_handle = h == kLargestHandle ? h : h + 1;
   };
+  NestedHandles nested(run_.held);
   std::vector<Handle> entity_handles;
   entity_handles.reserve(entities.size());
   for (const SharedEntity& element : entities) {
@@ -589,7 +648,11 @@ void Document::resolve_references() {
     if (const Insert* insert = element->get_if<kind_index(EntityKind::Insert)>()) {
       for (const Attribute& attribute : insert->attributes) raise(attribute.common.handle);
     }
+    add_nested_handles(*element, nested);
   }
+  nested.settle();
+  // The repair changes table handles only to fresh ones, so one run serves all its allocations.
+  HandleRun run(*this, &nested);
   std::vector<Handle> object_keys;
   object_keys.reserve(objects.size());
   for (const auto& [key, object] : objects) {
@@ -640,31 +703,44 @@ void Document::resolve_references() {
   };
 
   // 3. Control handles that collide move; the colliding record keeps its handle.
-  const auto settle_control = [&](Handle& table_handle, Handle& header_mirror) {
+  // Every record the repair gives another handle is named in a note.
+  const auto note_moved = [this](std::string what, Handle from, Handle to) {
+    what += ' ';
+    what += format_handle_hex(from);
+    what += ": the handle is held by another record; moved to ";
+    what += format_handle_hex(to);
+    push_reader_note(notes, kNoteWarning, std::move(what));
+  };
+  const auto settle_control = [&](std::string_view table, Handle& table_handle, Handle& header_mirror) {
     if (taken.contains(table_handle)) {
       if (const std::optional<Handle> n = fresh()) {
+        note_moved("Table " + std::string(table) + " control object", table_handle, *n);
         table_handle = *n;
         header_mirror = *n;
       }
     }
     taken.insert(table_handle);
   };
-  settle_control(vports.handle, header.vport_control_handle);
-  settle_control(line_types.handle, header.linetype_control_handle);
-  settle_control(layers.handle, header.layer_control_handle);
-  settle_control(text_styles.handle, header.style_control_handle);
-  settle_control(views.handle, header.view_control_handle);
-  settle_control(ucss.handle, header.ucs_control_handle);
-  settle_control(app_ids.handle, header.appid_control_handle);
-  settle_control(dim_styles.handle, header.dimstyle_control_handle);
-  settle_control(block_records.handle, header.block_control_handle);
-  settle_control(vport_entity_headers.handle, header.viewport_entity_header_control_handle);
+  settle_control("VPORT", vports.handle, header.vport_control_handle);
+  settle_control("LTYPE", line_types.handle, header.linetype_control_handle);
+  settle_control("LAYER", layers.handle, header.layer_control_handle);
+  settle_control("STYLE", text_styles.handle, header.style_control_handle);
+  settle_control("VIEW", views.handle, header.view_control_handle);
+  settle_control("UCS", ucss.handle, header.ucs_control_handle);
+  settle_control("APPID", app_ids.handle, header.appid_control_handle);
+  settle_control("DIMSTYLE", dim_styles.handle, header.dimstyle_control_handle);
+  settle_control("BLOCK_RECORD", block_records.handle, header.block_control_handle);
+  settle_control("VP_ENT_HDR", vport_entity_headers.handle, header.viewport_entity_header_control_handle);
 
   // 4. BLOCK and ENDBLK handles that collide move.
   for (BlockRecord& record : block_records) {
-    for (Handle* h : {&record.block_entity_handle, &record.end_block_handle}) {
+    for (const auto& [h, what] :
+         {std::pair{&record.block_entity_handle, "BLOCK"}, std::pair{&record.end_block_handle, "ENDBLK"}}) {
       if (*h != 0 && taken.contains(*h)) {
-        if (const std::optional<Handle> n = fresh()) *h = *n;
+        if (const std::optional<Handle> n = fresh()) {
+          note_moved(std::string(what) + " of block " + record.name, *h, *n);
+          *h = *n;
+        }
       }
     }
   }
@@ -680,9 +756,13 @@ void Document::resolve_references() {
     set_object_handle(*object, *n);
     objects.emplace(*n, std::move(*object));
     renumbered.emplace_back(k, *n);
+    note_moved("Object", k, *n);
   }
 
-  renumber_repeated_entities(*this, entity_handles);
+  for (const RenumberedEntity& moved : renumber_repeated_entities(*this, entity_handles)) {
+    note_moved("Entity " + std::string(entities[moved.position]->as_ops().entity_type()), moved.read_handle,
+               moved.new_handle);
+  }
 
   if (!renumbered.empty()) {
     const HandleMap handle_map(renumbered.begin(), renumbered.end());

@@ -10,6 +10,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/objects/dictionary.h"
+#include "korvidan/support/keyed_hash.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -139,7 +140,12 @@ EntityColor gradient_color(uint8_t aci) {
   return aci == 0 ? EntityColor::by_block() : EntityColor::from_index(aci);
 }
 
-std::optional<HatchGradient> hatch_gradient_from(const Document& document, const Hatch& hatch) {
+// The gradient names of the round-trip records met so far, by handle: hatches that share one record
+// search its bytes once.
+using GradientNames = KeyedHashMap<Handle, std::optional<std::string>>;
+
+std::optional<HatchGradient> hatch_gradient_from(const Document& document, const Hatch& hatch,
+                                                 GradientNames& names, ReadWork& work) {
   const std::vector<ExtendedDataEntry>& data = hatch.common.extended_data();
   const std::optional<uint8_t> aci1 = gradient_aci(data, "GradientColor1ACI");
   const std::optional<uint8_t> aci2 = gradient_aci(data, "GradientColor2ACI");
@@ -159,12 +165,15 @@ std::optional<HatchGradient> hatch_gradient_from(const Document& document, const
   }
   if (roundtrip == nullptr) return std::nullopt;
 
-  std::optional<std::string> name;
-  const Object* target = document.object(roundtrip->handle);
-  if (const auto* xrecord = target != nullptr ? std::get_if<XRecord>(target) : nullptr) {
-    name = gradient_name_from(xrecord->binary_data);
+  auto [known, added] = names.try_emplace(roundtrip->handle);
+  if (added) {
+    const Object* target = document.object(roundtrip->handle);
+    if (const auto* xrecord = target != nullptr ? std::get_if<XRecord>(target) : nullptr) {
+      ++work.roundtrip_records_searched;
+      known->second = gradient_name_from(xrecord->binary_data);
+    }
   }
-  return HatchGradient{hatch.common.handle, *aci1, *aci2, name.value_or("LINEAR")};
+  return HatchGradient{hatch.common.handle, *aci1, *aci2, known->second.value_or("LINEAR")};
 }
 
 }  // namespace
@@ -192,13 +201,14 @@ void apply_mtext_roundtrip_xdata(Document& document) {
 
 void apply_roundtrip_xrecords(Document& document) {
   std::vector<HatchGradient> found;
+  GradientNames names;
   for (const SharedEntity& shared : document.register_entities()) {
     const auto* hatch = shared->get_if<Hatch>();
     if (hatch == nullptr || !hatch->solid_fill || hatch->is_gradient ||
         hatch->common.extended_data().empty()) {
       continue;
     }
-    if (std::optional<HatchGradient> gradient = hatch_gradient_from(document, *hatch)) {
+    if (std::optional<HatchGradient> gradient = hatch_gradient_from(document, *hatch, names, document.work)) {
       found.push_back(std::move(*gradient));
     }
   }

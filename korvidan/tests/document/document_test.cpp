@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,21 @@ TEST(Document, HandleRunGivesWhatTheWalkGives) {
   EXPECT_EQ(run.listings[b + 2], std::vector<Handle>{56});
 }
 
+// A read's held handles come mostly in ascending runs, sometimes out of order: they are kept as
+// ranges of consecutive handles, joined where a handle closes a gap.
+TEST(Document, HandleLedgerKeepsRangesOfHeldHandles) {
+  Document::HandleLedger ledger;
+  for (const Handle h : {Handle{10}, Handle{12}, Handle{11}, Handle{5}, Handle{3}, Handle{4}, Handle{20},
+                         Handle{21}, Handle{0}, Handle{11}, kMax, kMax - 1}) {
+    ledger.hold(h);
+  }
+  EXPECT_EQ(ledger.range_count(), 4u) << "3-5, 10-12, 20-21 and the top two; 0 is no handle";
+  const std::pair<Handle, std::optional<Handle>> lowest[] = {{0, 3},   {4, 4},         {6, 10},     {12, 12},
+                                                             {13, 20}, {22, kMax - 1}, {kMax, kMax}};
+  for (const auto& [from, want] : lowest) EXPECT_EQ(ledger.lowest_from(from), want) << from;
+  EXPECT_EQ(Document::HandleLedger().lowest_from(1), std::nullopt);
+}
+
 // A copy made inside a run is in no run: it looks at its own tables, not at the lists of the run.
 TEST(Document, ACopyIsInNoRun) {
   Document doc = with_taken_handles();
@@ -320,5 +336,5 @@ TEST(Document, SharedRecordsOutliveTheirDocument) {
   EXPECT_NE(kept[0]->common().handle, kept[1]->common().handle);
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace korvidan

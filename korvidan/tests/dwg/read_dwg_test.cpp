@@ -2,6 +2,7 @@
 // diagnostic and note, progress and timing lines hold, the builder's diagnostics are capped, and
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 namespace korvidan {
 namespace read_dwg_test {
 
+using orvane::testing::BitWriter;
 using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
@@ -89,6 +92,62 @@ struct R2000File {
     return orvane::testing::write_locator_file(contents).bytes;
   }
 };
+
+// An R2000 drawing of `hatches` solid hatches (0x100 on) that keep gradient colours 1 and 5 in the
+// extended data of the applications "GradientColor1ACI" (0x12) and "GradientColor2ACI" (0x13) and
+// share one extension dictionary (0x20), whose "ACAD_XREC_ROUNDTRIP" entry names an xrecord (0x21)
+// of `bytes` bytes of binary data that spell the gradient name "CYLINDER" at their end.
+std::vector<uint8_t> hatches_sharing_a_roundtrip_record(uint64_t hatches, std::size_t bytes) {
+  constexpr DwgVersion kVersion = DwgVersion::AC1015;
+  R2000File file;
+  file.objects = ObjectsSectionWriter();
+  for (const auto& [handle, name] : {std::pair<uint64_t, const char*>{0x12, "GradientColor1ACI"},
+                                     std::pair<uint64_t, const char*>{0x13, "GradientColor2ACI"}}) {
+    RecordWriter app = orvane::testing::object_writer(kVersion, handle);
+    orvane::testing::write_appid(app, name);
+    file.objects.add(handle, app.finish(67));
+  }
+  RecordWriter dictionary = orvane::testing::object_writer(kVersion, 0x20);
+  orvane::testing::write_dictionary(dictionary, {{"ACAD_XREC_ROUNDTRIP", 0x21}});
+  file.objects.add(0x20, dictionary.finish(42));
+  // The xrecord's items: binary groups 310 of at most 255 bytes each, then the cloning flag.
+  std::vector<uint8_t> data(bytes, 'x');
+  const std::string name = "CYLINDER";
+  std::copy(name.begin(), name.end(), data.end() - static_cast<std::ptrdiff_t>(name.size()));
+  std::vector<uint8_t> items;
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+    items.insert(items.end(), {0x36, 0x01, static_cast<uint8_t>(n)});
+    items.insert(items.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  RecordWriter xrecord = orvane::testing::object_writer(kVersion, 0x21);
+  xrecord.data().write_bit_long(static_cast<int32_t>(items.size()));
+  xrecord.data().write_raw_bytes(items);
+  xrecord.data().write_bit_short(0);
+  file.objects.add(0x21, xrecord.finish(79));
+  for (uint64_t i = 0; i < hatches; ++i) {
+    orvane::testing::EntityCommonSpec common;
+    common.handle = 0x100 + i;
+    common.extended_data = {{0x12, {70, 1, 0}}, {0x13, {70, 5, 0}}};
+    common.xdictionary = 0x20;
+    RecordWriter hatch = orvane::testing::entity_writer(kVersion, common);
+    BitWriter& d = hatch.data();
+    d.write_bit_double(0);  // elevation
+    d.write_bit_double(0);  // extrusion
+    d.write_bit_double(0);
+    d.write_bit_double(1);
+    hatch.text("SOLID");
+    d.write_bit(true);     // solid fill
+    d.write_bit(false);    // not associative
+    d.write_bit_long(0);   // no boundary paths
+    d.write_bit_short(0);  // style
+    d.write_bit_short(1);  // pattern type
+    d.write_bit_long(0);   // no seed points
+    file.objects.add(0x100 + i, hatch.finish(78));
+  }
+  return file.write();
+}
 
 struct Read {
   std::vector<uint8_t> file;
@@ -538,6 +597,23 @@ TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
                    last_drawn_first);
        },
        "a model space that lists 1,000 LINEs last drawn first, beside a picture of 4 MB of blank bytes"},
+      {[] { return hatches_sharing_a_roundtrip_record(40, 4000); },
+       [](const Document& d) {
+         std::size_t gradients = 0;
+         for (const SharedEntity& e : d.entities) {
+           const Hatch* hatch = e->get_if<Hatch>();
+           if (hatch == nullptr) continue;
+           EXPECT_TRUE(hatch->is_gradient);
+           EXPECT_EQ(hatch->gradient_name, "CYLINDER");
+           ASSERT_EQ(hatch->gradient_colors.size(), 2u);
+           EXPECT_EQ(hatch->gradient_colors[1].color, EntityColor::from_index(5));
+           ++gradients;
+         }
+         EXPECT_EQ(gradients, 40u);
+         EXPECT_EQ(d.work.roundtrip_records_searched, 1u) << "the record the hatches share";
+       },
+       "40 solid hatches of an R2000 drawing that keep their gradients in round-trip data, sharing one "
+       "record of 4,000 bytes: every hatch takes its gradient, and the record's bytes are searched once"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -663,8 +739,8 @@ TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {
   std::vector<std::string> phases;
   DwgReadInput input;
   input.data = file;
-  input.phase_timer = std::make_shared<const PhaseTimer>(
-      [&phases](std::string_view phase, std::chrono::nanoseconds elapsed) {
+  input.phase_timer =
+      std::make_shared<const PhaseTimer>([&phases](std::string_view phase, std::chrono::nanoseconds elapsed) {
         EXPECT_GE(elapsed.count(), 0) << phase;
         phases.emplace_back(phase);
       });
@@ -672,11 +748,26 @@ TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {
   const Result<DwgReadResult> timed = read_dwg(std::move(input));
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(timed.has_value());
-  EXPECT_EQ(phases, (std::vector<std::string>{
-                        "file-header", "classes", "header", "handles", "objects-section", "context",
-                        "catalogue", "tables", "records", "records-merge", "post", "ownership",
-                        "handle-seed", "annotative", "extended-data", "acis-order", "repair", "data-store",
-                        "preview-and-summary", "round-trip"}));
+  EXPECT_EQ(phases, (std::vector<std::string>{"file-header",
+                                              "classes",
+                                              "header",
+                                              "handles",
+                                              "objects-section",
+                                              "context",
+                                              "catalogue",
+                                              "tables",
+                                              "records",
+                                              "records-merge",
+                                              "post",
+                                              "ownership",
+                                              "handle-seed",
+                                              "annotative",
+                                              "extended-data",
+                                              "acis-order",
+                                              "repair",
+                                              "data-store",
+                                              "preview-and-summary",
+                                              "round-trip"}));
   // The library writes nothing of its own to the standard error stream (under Wine the stream
   // also carries the loader's own messages).
 #ifndef _WIN32

@@ -1,6 +1,7 @@
 // The readers of IMAGE, WIPEOUT, the underlays, OLE2FRAME, 3DSOLID/BODY/REGION, ACAD_TABLE and
 // MULTILEADER (with its context block), each fed the groups that follow its record name, in text
 // and binary DXF made from one fixture.
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/io/dxf/reader/section_reader/mleader_context.h"
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_read.h"
 
 namespace korvidan {
@@ -283,6 +285,38 @@ TEST(TableReaderTest, DamagedCountsAndGroups) {
   const Table table = read_table_groups(unclosed, DxfForm::Text, none);
   EXPECT_TRUE(table.rows.empty());
   EXPECT_EQ(table.common.xdictionary(), std::optional<Handle>(5));
+}
+
+// The reactor groups of a record join in file order, each handle copied once into the record's list
+// however many groups the record has: a list copied again for each group costs the square of them.
+TEST(TableReaderTest, ReactorGroupsJoinInFileOrder) {
+  constexpr Handle kGroups = 40;
+  DxfBuilder groups;
+  std::vector<Handle> expected;
+  for (Handle h = 0x100; h < 0x100 + kGroups; ++h) {
+    groups.add(102, "{ACAD_REACTORS").add(330, format_handle_hex(h)).add(102, "}");
+    expected.push_back(h);
+  }
+  groups.add(102, "{ACAD_REACTORS").add(330, "1A").add(330, "1B").add(102, "}").add(0, "LINE");
+  expected.insert(expected.end(), {0x1A, 0x1B});
+  struct Case {
+    const char* record;
+    std::function<std::vector<Handle>(DxfCodeReader&)> reactors;
+  };
+  ReaderNotes notes;
+  const Case cases[] = {
+      {"MULTILEADER", [](DxfCodeReader& r) { return read_multileader(r).value().common.reactors(); }},
+      {"ACAD_TABLE",
+       [&notes](DxfCodeReader& r) { return read_table_entity(r, notes).value().common.reactors(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, DxfForm::Text);
+    ReadWork work;
+    reader.count_work(&work);
+    EXPECT_EQ(c.reactors(reader), expected);
+    EXPECT_EQ(work.reactor_handles_copied, expected.size());
+  }
 }
 
 TEST(MultiLeaderReaderTest, OverridesAttributesAndContext) {

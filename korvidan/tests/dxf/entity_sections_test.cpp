@@ -2,8 +2,10 @@
 // unsupported names, damaged records that are passed over, and block definitions with their block
 // records, handles and base points.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -679,51 +681,360 @@ TEST(BlocksSectionTest, HandlesReadInBlocksAreNeverHandedOutAgain) {
   EXPECT_GT(outcome.document.header.handseed, model->entity_handles.back());
 }
 
-// A handle at the very top, as $HANDSEED or as an entity's own, leaves no handle above it but nearly
-// every one below: the records without a handle get free ones and none is dropped. Past a top seed
-// they are those past the handles read; past a top entity handle, which raises the counters too,
-// the lowest free one (a new document's records hold 1-3, 5-12 and 16-47).
-TEST(BlocksSectionTest, AHandleAtTheTopLeavesTheHandlesBelowIt) {
+// The handles of the tables that the read gathered at most once: no more than the drawing's table
+// side holds (control objects, records, BLOCK and ENDBLK handles).
+std::size_t table_side_size(const Document& d) {
+  std::vector<Handle> handles;
+  const auto take = [&handles](const auto& table) {
+    handles.push_back(table.handle);
+    for (const auto& record : table) handles.push_back(record.handle);
+  };
+  take(d.layers);
+  take(d.line_types);
+  take(d.text_styles);
+  take(d.dim_styles);
+  take(d.app_ids);
+  take(d.views);
+  take(d.vports);
+  take(d.ucss);
+  take(d.vport_entity_headers);
+  take(d.block_records);
+  for (const BlockRecord& record : d.block_records) {
+    handles.push_back(record.block_entity_handle);
+    handles.push_back(record.end_block_handle);
+  }
+  std::sort(handles.begin(), handles.end());
+  handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+  return handles.size() - (handles.front() == 0 ? 1 : 0);
+}
+
+bool has_note(const DxfReadOutcome& outcome, std::string_view text) {
+  const std::vector<std::string> notes = notes_of(outcome);
+  return std::find(notes.begin(), notes.end(), text) != notes.end();
+}
+
+const Insert& insert_at(const Document& d, Handle h) {
+  return d.entity(h)->get<kind_index(EntityKind::Insert)>();
+}
+
+// No handle a read hands out is one that a record of the drawing holds, whether the document lists
+// that record, keeps it inside another (the vertices and SEQEND of a polyline, the attributes and
+// SEQEND of an INSERT) or reads it later in the same section: a record without a handle gets one once
+// its section is read. A handle at the very top, as $HANDSEED or as an entity's own, leaves no handle
+// above it but nearly every one below: past a top seed the records get the handles past those read;
+// past a top entity handle, which raises the counters too, the lowest free ones (a new document's
+// records hold 1-3, 5-12 and 16-47). Every record the repair moves is named in a note. The table
+// handles are gathered and the block records indexed once per read, however many sections it has.
+TEST(ReadHandlesTest, NoHandleIsHandedOutThatARecordHolds) {
   constexpr Handle kTop = ~Handle{0};
+  const std::string top = "FFFFFFFFFFFFFFFF";
+  const auto model_of = [](const DxfReadOutcome& o) { return o.document.block_record("*Model_Space"); };
+  // A block B with a LINE of no handle, then a model space of a CIRCLE (`first`), a LINE 4A0 and an
+  // ARC of no handle.
+  const auto top_drawing = [](const DxfBuilder& header, const DxfBuilder& first) {
+    DxfBuilder b = header;
+    b.section("BLOCKS");
+    b.add(0, "BLOCK").add(2, "B").add(5, "900").add(0, "LINE").add(0, "ENDBLK").add(5, "901");
+    b.end_section().section("ENTITIES").append(first);
+    b.add(0, "LINE").add(5, "4A0").add(0, "ARC");
+    b.end_section().eof();
+    return b;
+  };
+  const auto top_check = [&](std::vector<Handle> model_entities) {
+    return [&, model_entities](const DxfReadOutcome& o) {
+      EXPECT_FALSE(has_note_starting(o, "Entity")) << ::testing::PrintToString(notes_of(o));
+      const BlockRecord* block = o.document.block_record("B");
+      ASSERT_TRUE(block && model_of(o));
+      EXPECT_EQ(block->entity_handles, std::vector<Handle>{0x902});
+      EXPECT_EQ(block->handle, 0x903u) << "the block's new record";
+      EXPECT_EQ(model_of(o)->entity_handles, model_entities);
+      EXPECT_EQ(o.document.header.handseed, kTop) << "the seed stays at the top";
+    };
+  };
+  // A green LINE of no handle before a red LINE 4 whose extension dictionary 40 names it as owner.
+  const DxfBuilder green_then_red = DxfBuilder()
+                                        .add(0, "LINE")
+                                        .add(62, "3")
+                                        .add(0, "LINE")
+                                        .add(5, "4")
+                                        .add(102, "{ACAD_XDICTIONARY")
+                                        .add(360, "40")
+                                        .add(102, "}")
+                                        .add(62, "1");
+  const DxfBuilder red_dictionary =
+      DxfBuilder().section("OBJECTS").add(0, "DICTIONARY").add(5, "40").add(330, "4").end_section();
+  const auto green_and_red = [](Handle green) {
+    return [green](const DxfReadOutcome& o) {
+      const Document& d = o.document;
+      ASSERT_TRUE(d.entity(green) && d.entity(4));
+      EXPECT_EQ(d.entity(green)->common().color, EntityColor::from_index(3));
+      EXPECT_EQ(d.entity(4)->common().color, EntityColor::from_index(1)) << "the red LINE keeps its handle";
+      EXPECT_EQ(d.extension_dictionary(4), std::optional<Handle>(0x40));
+      EXPECT_EQ(d.extension_dictionary(green), std::nullopt) << "the red LINE's dictionary is its own";
+      EXPECT_FALSE(has_note_starting(o, "Entity LINE")) << ::testing::PrintToString(notes_of(o));
+    };
+  };
+
+  // Many sections after a layer table and a table of block records: each LINE without a handle is
+  // owned by the last block record.
+  constexpr int kSections = 12;
+  DxfBuilder many_sections;
+  many_sections.section("TABLES").table("LAYER");
+  for (int i = 0; i < 30; ++i)
+    many_sections.add(0, "LAYER").add(5, format_handle_hex(0x100 + i)).add(2, numbered("L", i));
+  many_sections.end_table().table("BLOCK_RECORD");
+  many_sections.add(0, "BLOCK_RECORD").add(5, "1F0").add(2, "*Model_Space");
+  many_sections.add(0, "BLOCK_RECORD").add(5, "1F1").add(2, "*Paper_Space");
+  for (int i = 0; i < 30; ++i)
+    many_sections.add(0, "BLOCK_RECORD").add(5, format_handle_hex(0x200 + i)).add(2, numbered("R", i));
+  many_sections.end_table().end_section();
+  for (int i = 0; i < kSections; ++i)
+    many_sections.section("ENTITIES").add(0, "LINE").add(330, "21D").add(8, numbered("L", i)).end_section();
+  many_sections.eof();
+  // Blocks and objects without handles, each in a section of its own.
+  DxfBuilder blocks_and_objects;
+  for (int i = 0; i < kSections; ++i) {
+    blocks_and_objects.section("BLOCKS")
+        .append(block(numbered("B", i), DxfBuilder().add(0, "LINE")))
+        .end_section();
+    blocks_and_objects.section("OBJECTS").add(0, "XRECORD").add(1, numbered("X", i)).end_section();
+  }
+  blocks_and_objects.eof();
+  // The work of the run: the table handles gathered once, the block records indexed once.
+  const auto once_per_read = [](const DxfReadOutcome& o) {
+    EXPECT_LE(o.document.work.table_handles_gathered, table_side_size(o.document));
+    EXPECT_LE(o.document.work.block_records_indexed, o.document.block_records.size());
+  };
+
   struct Case {
     const char* what;
-    DxfBuilder header;
-    DxfBuilder first;  // the first model-space entity
-    std::vector<Handle> block_entities;
-    Handle block_record;
-    std::vector<Handle> model_entities;
+    DxfBuilder file;
+    std::function<void(const DxfReadOutcome&)> check;
   };
   const Case cases[] = {
       {"a seed at the top",
-       DxfBuilder().section("HEADER").variable("$HANDSEED", 5, "FFFFFFFFFFFFFFFF").end_section(),
-       DxfBuilder().add(0, "CIRCLE"),
-       {0x902},
-       0x903,
-       {0x904, 0x4A0, 0x905}},
+       top_drawing(DxfBuilder().section("HEADER").variable("$HANDSEED", 5, top).end_section(),
+                   DxfBuilder().add(0, "CIRCLE")),
+       top_check({0x904, 0x4A0, 0x905})},
       {"an entity at the top and no seed",
-       DxfBuilder(),
-       DxfBuilder().add(0, "CIRCLE").add(5, "FFFFFFFFFFFFFFFF"),
-       {0x902},
-       0x903,
-       {kTop, 0x4A0, 4}},
+       top_drawing(DxfBuilder(), DxfBuilder().add(0, "CIRCLE").add(5, top)), top_check({kTop, 0x4A0, 4})},
+      {"a 3D polyline's vertices and SEQEND",
+       DxfBuilder()
+           .section("ENTITIES")
+           .add(0, "POLYLINE")
+           .add(5, "40")
+           .add(66, "1")
+           .add(70, "8")
+           .add(0, "VERTEX")
+           .add(5, "41")
+           .add(70, "32")
+           .add_point(10, 0, 0, 0)
+           .add(0, "VERTEX")
+           .add(5, "42")
+           .add(70, "32")
+           .add_point(10, 1, 1, 1)
+           .add(0, "SEQEND")
+           .add(5, "43")
+           .add(0, "LINE")
+           .end_section()
+           .eof(),
+       [&](const DxfReadOutcome& o) {
+         ASSERT_TRUE(model_of(o));
+         EXPECT_EQ(model_of(o)->entity_handles, (std::vector<Handle>{0x40, 0x44}));
+         const Polyline3D& polyline = o.document.entity(0x40)->get<kind_index(EntityKind::Polyline3D)>();
+         ASSERT_EQ(polyline.vertices.size(), 2u);
+         EXPECT_EQ(polyline.vertices[1].handle, 0x42u);
+       }},
+      {"attributes under a handle at the top, and the xrecord the repair moves off their INSERT",
+       DxfBuilder()
+           .section("ENTITIES")
+           .add(0, "CIRCLE")
+           .add(5, top)
+           .add(0, "INSERT")
+           .add(5, "30")
+           .add(2, "B")
+           .add(66, "1")
+           .add(0, "ATTRIB")
+           .add(5, "4")
+           .add(2, "T")
+           .add(0, "ATTRIB")
+           .add(5, "D")
+           .add(2, "U")
+           .add(0, "SEQEND")
+           .add(5, "31")
+           .add(0, "LINE")
+           .end_section()
+           .section("OBJECTS")
+           .add(0, "XRECORD")
+           .add(5, "30")
+           .end_section()
+           .eof(),
+       [&](const DxfReadOutcome& o) {
+         ASSERT_TRUE(model_of(o));
+         EXPECT_EQ(model_of(o)->entity_handles, (std::vector<Handle>{kTop, 0x30, 0xE}))
+             << "4 and D are the attributes'";
+         const Insert& insert = insert_at(o.document, 0x30);
+         ASSERT_EQ(insert.attributes.size(), 2u);
+         EXPECT_EQ(insert.attributes[0].common.handle, 4u);
+         EXPECT_EQ(insert.attributes[1].common.handle, 0xDu);
+         EXPECT_NE(o.document.object(0xF), nullptr);
+         EXPECT_TRUE(has_note(o, "Object 30: the handle is held by another record; moved to F"))
+             << ::testing::PrintToString(notes_of(o));
+       }},
+      {"the attributes of an INSERT in a block",
+       DxfBuilder()
+           .section("BLOCKS")
+           .add(0, "BLOCK")
+           .add(2, "B")
+           .add(5, "900")
+           .add(0, "INSERT")
+           .add(5, "901")
+           .add(2, "X")
+           .add(66, "1")
+           .add(0, "ATTRIB")
+           .add(2, "T")
+           .add(0, "ATTRIB")
+           .add(5, "902")
+           .add(2, "U")
+           .add(0, "SEQEND")
+           .add(5, "903")
+           .add(0, "ENDBLK")
+           .add(5, "904")
+           .end_section()
+           .eof(),
+       [](const DxfReadOutcome& o) {
+         const BlockRecord* block = o.document.block_record("B");
+         ASSERT_TRUE(block);
+         EXPECT_EQ(block->entity_handles, std::vector<Handle>{0x901});
+         EXPECT_EQ(block->handle, 0x906u) << "after the attribute's";
+         const Insert& insert = insert_at(o.document, 0x901);
+         ASSERT_EQ(insert.attributes.size(), 2u);
+         EXPECT_EQ(insert.attributes[0].common.handle, 0x905u) << "past the SEQEND and the ENDBLK";
+         EXPECT_EQ(insert.attributes[1].common.handle, 0x902u);
+         EXPECT_EQ(insert.attributes[0].common.owner, 0x901u);
+         EXPECT_EQ(insert.attributes[1].common.owner, 0x901u);
+       }},
+      {"a LINE without a handle before the LINE 4 in ENTITIES, under a handle at the top",
+       DxfBuilder()
+           .section("ENTITIES")
+           .add(0, "CIRCLE")
+           .add(5, top)
+           .append(green_then_red)
+           .end_section()
+           .append(red_dictionary)
+           .eof(),
+       green_and_red(0xD)},
+      {"a LINE without a handle before the LINE 4 in a block, under a handle at the top",
+       DxfBuilder()
+           .section("BLOCKS")
+           .append(block("A", DxfBuilder().add(0, "CIRCLE").add(5, top)))
+           .append(block("B", green_then_red))
+           .end_section()
+           .append(red_dictionary)
+           .eof(),
+       [&](const DxfReadOutcome& o) {
+         green_and_red(0xE)(o);
+         const BlockRecord* a = o.document.block_record("A");
+         const BlockRecord* b = o.document.block_record("B");
+         ASSERT_TRUE(a && b);
+         EXPECT_EQ(a->handle, 0xDu) << "the records without handles in file order, from the lowest free";
+         EXPECT_EQ(b->entity_handles, (std::vector<Handle>{0xE, 4}));
+         EXPECT_EQ(b->handle, 0xFu);
+       }},
+      {"two LINEs of one handle",
+       DxfBuilder()
+           .section("ENTITIES")
+           .add(0, "LINE")
+           .add(5, "500")
+           .add(0, "LINE")
+           .add(5, "500")
+           .end_section()
+           .eof(),
+       [&](const DxfReadOutcome& o) {
+         ASSERT_TRUE(model_of(o));
+         EXPECT_EQ(model_of(o)->entity_handles, (std::vector<Handle>{0x500, 0x501}));
+         EXPECT_TRUE(has_note(o, "Entity LINE 500: the handle is held by another record; moved to 501"))
+             << ::testing::PrintToString(notes_of(o));
+       }},
+      {"a block record that a later section gives another handle",
+       DxfBuilder()
+           .section("TABLES")
+           .table("BLOCK_RECORD")
+           .add(0, "BLOCK_RECORD")
+           .add(5, "1F0")
+           .add(2, "*Model_Space")
+           .add(0, "BLOCK_RECORD")
+           .add(5, "200")
+           .add(2, "R")
+           .end_table()
+           .end_section()
+           .section("ENTITIES")
+           .add(0, "LINE")
+           .add(5, "500")
+           .add(330, "200")
+           .end_section()
+           .section("TABLES")
+           .table("BLOCK_RECORD")
+           .add(0, "BLOCK_RECORD")
+           .add(5, "300")
+           .add(2, "R")
+           .end_table()
+           .end_section()
+           .section("ENTITIES")
+           .add(0, "LINE")
+           .add(5, "501")
+           .add(330, "300")
+           .add(0, "LINE")
+           .add(5, "502")
+           .add(330, "200")
+           .end_section()
+           .eof(),
+       [&](const DxfReadOutcome& o) {
+         const BlockRecord* r = o.document.block_record("R");
+         ASSERT_TRUE(r && model_of(o));
+         EXPECT_EQ(r->handle, 0x300u);
+         EXPECT_EQ(r->entity_handles, (std::vector<Handle>{0x500, 0x501}));
+         EXPECT_EQ(model_of(o)->entity_handles, std::vector<Handle>{0x502}) << "no record has 200 now";
+         once_per_read(o);
+       }},
+      {"many ENTITIES sections of LINEs without handles", many_sections,
+       [&](const DxfReadOutcome& o) {
+         const Document& d = o.document;
+         const BlockRecord* owner = d.block_record("R29");
+         ASSERT_TRUE(owner);
+         ASSERT_EQ(owner->entity_handles.size(), static_cast<std::size_t>(kSections));
+         std::vector<Handle> handles = owner->entity_handles;
+         std::sort(handles.begin(), handles.end());
+         EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end()) << "no handle twice";
+         for (const Handle h : handles) {
+           EXPECT_EQ(d.entity(h)->common().owner, 0x21Du);
+           EXPECT_TRUE(h < 0x100 || h > 0x21D) << "no handle of a layer or a block record";
+         }
+         once_per_read(o);
+       }},
+      {"many BLOCKS and OBJECTS sections of records without handles", blocks_and_objects,
+       [&](const DxfReadOutcome& o) {
+         const Document& d = o.document;
+         std::vector<Handle> handles;
+         for (int i = 0; i < kSections; ++i) {
+           const BlockRecord* record = d.block_record(numbered("B", i));
+           ASSERT_TRUE(record);
+           ASSERT_EQ(record->entity_handles.size(), 1u);
+           handles.push_back(record->handle);
+           handles.push_back(record->entity_handles[0]);
+         }
+         for (const auto& [h, object] : d.objects) {
+           if (object.get_if<XRecord>() != nullptr) handles.push_back(h);
+         }
+         ASSERT_EQ(handles.size(), 3u * kSections);
+         std::sort(handles.begin(), handles.end());
+         EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end()) << "no handle twice";
+         once_per_read(o);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DxfBuilder b = c.header;
-    b.section("BLOCKS");
-    b.add(0, "BLOCK").add(2, "B").add(5, "900").add(0, "LINE").add(0, "ENDBLK").add(5, "901");
-    b.end_section().section("ENTITIES").append(c.first);
-    b.add(0, "LINE").add(5, "4A0").add(0, "ARC");
-    b.end_section().eof();
-    const DxfReadOutcome outcome = read_groups(b);
-    EXPECT_FALSE(has_note_starting(outcome, "Entity")) << ::testing::PrintToString(notes_of(outcome));
-    const BlockRecord* block = outcome.document.block_record("B");
-    const BlockRecord* model = outcome.document.block_record("*Model_Space");
-    ASSERT_TRUE(block && model);
-    EXPECT_EQ(block->entity_handles, c.block_entities);
-    EXPECT_EQ(block->handle, c.block_record) << "the block's new record";
-    EXPECT_EQ(model->entity_handles, c.model_entities);
-    EXPECT_EQ(outcome.document.header.handseed, kTop) << "the seed stays at the top";
+    c.check(read_groups(c.file));
   }
 }
 

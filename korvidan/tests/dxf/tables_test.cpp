@@ -74,17 +74,23 @@ TEST(TablesSectionTest, ATableReplacesTheDefaultsOfItsKind) {
 }
 
 // A second table of a kind, in the same TABLES section or in a later one, merges into the first: the
-// records of both are kept, the later one winning on a name.
+// records of both are kept, the later one winning on a name. The passes over whole tables run once
+// the last section is read, once per read however many sections there are: a dimension style takes
+// the name of a text style that a later section brings.
 TEST(TablesSectionTest, ASecondTableOfAKindMergesIntoTheFirst) {
   DxfBuilder first;
   first.table("LAYER").add(0, "LAYER").add(2, "0").add(0, "LAYER").add(2, "WALLS").add(62, "1").end_table();
+  first.table("DIMSTYLE").add(0, "DIMSTYLE").add(2, "Notes").add(340, "A1").end_table();
   DxfBuilder second;
   second.table("LAYER").add(0, "LAYER").add(2, "DOORS").add(0, "LAYER").add(2, "0").add(62, "3").end_table();
+  second.table("STYLE").add(0, "STYLE").add(5, "A1").add(2, "Romans").end_table();
   DxfBuilder one_section;
   one_section.section("TABLES").append(first).append(second).end_section();
   DxfBuilder two_sections;
   two_sections.section("TABLES").append(first).end_section().section("TABLES").append(second).end_section();
-  for (DxfBuilder tables : {one_section, two_sections}) {
+  DxfBuilder many_sections = two_sections;
+  for (int i = 0; i < 20; ++i) many_sections.section("TABLES").end_section();
+  for (DxfBuilder tables : {one_section, two_sections, many_sections}) {
     tables.eof();
     const DxfReadOutcome outcome = read_groups_ok(tables);
     const Document& d = outcome.document;
@@ -93,6 +99,9 @@ TEST(TablesSectionTest, ASecondTableOfAKindMergesIntoTheFirst) {
     EXPECT_EQ(d.layers.get("WALLS")->color, EntityColor::from_index(1));
     EXPECT_EQ(d.layers.get("0")->color, EntityColor::from_index(3)) << "the later record wins on a name";
     EXPECT_TRUE(has_note(d, "Table LAYER appears again; its records are merged into the first"));
+    ASSERT_TRUE(d.dim_styles.get("Notes"));
+    EXPECT_EQ(d.dim_styles.get("Notes")->dimtxsty_name, "Romans");
+    EXPECT_EQ(d.work.table_passes, 1u);
   }
 }
 
@@ -138,7 +147,6 @@ TEST(TablesSectionTest, TableFraming) {
                                            .end_table());
   EXPECT_EQ(keys_of(outcome.document.app_ids), (std::vector<std::string>{"APP1"}));
   EXPECT_EQ(outcome.records_read, 1u) << "records of other types are not counted";
-
 }
 
 // A table without ENDTAB ends where its section ends, with a note, and the sections after it are
@@ -150,9 +158,11 @@ TEST(TablesSectionTest, AnOpenTableEndsWithItsSection) {
     const char* note;
   };
   const Case cases[] = {
-      {"a known table", DxfBuilder().section("TABLES").table("APPID").add(0, "APPID").add(2, "A").end_section(),
+      {"a known table",
+       DxfBuilder().section("TABLES").table("APPID").add(0, "APPID").add(2, "A").end_section(),
        "Table APPID has no ENDTAB; it ends at ENDSEC"},
-      {"a record of another type", DxfBuilder().section("TABLES").table("APPID").add(0, "LAYER").end_section(),
+      {"a record of another type",
+       DxfBuilder().section("TABLES").table("APPID").add(0, "LAYER").end_section(),
        "Table APPID has no ENDTAB; it ends at ENDSEC"},
       {"an unknown table", DxfBuilder().section("TABLES").table("layer").add(0, "LAYER").end_section(),
        "Table layer has no ENDTAB; it ends at ENDSEC"},
@@ -927,5 +937,5 @@ TEST(TableRecordTest, BinaryFormsGiveTheSameTables) {
   }
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace korvidan

@@ -64,7 +64,9 @@ Result<std::optional<int32_t>> DxfCodeReader::peek_code() {
 
 Result<void> DxfCodeReader::rewind() {
   pushed_back_.reset();
+  RecordHandleSink* const handles = location_.handles;
   location_ = LocationState{};
+  location_.handles = handles;
   if (auto* text_reader = std::get_if<DxfTextReader>(&source_)) {
     text_reader->rewind();
     return {};

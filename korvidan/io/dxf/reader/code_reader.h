@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/document/read_work.h"
 #include "korvidan/entities/name.h"
 #include "korvidan/io/dxf/reader/binary_reader.h"
 #include "korvidan/io/dxf/reader/code_pair.h"
@@ -53,7 +54,7 @@ class DxfCodeReader {
   void push_back(const CodePair& pair) { pushed_back_ = pair; }
 
   // Back to the start of the file; the push-back slot, the location and the counters are
-  // forgotten, the encoding is kept. Binary files have their sentinel checked again.
+  // forgotten, the encoding and the handle sink are kept. Binary files have their sentinel checked again.
   [[nodiscard]] Result<void> rewind();
 
   // The legacy encoding of text values that are not UTF-8, in text and binary files alike.
@@ -65,6 +66,8 @@ class DxfCodeReader {
   bool text_escapes() const;
 
   ReaderLocation location() const { return location_.snapshot(); }
+  // From now on the handle of every record read goes to `sink` (RecordHandleSink); null stops it.
+  void hold_handles(RecordHandleSink* sink) { location_.handles = sink; }
   // The first byte of the latest pair alone: location() copies the record type, which a damaged
   // file can make long, so code that asks once per pair asks only for this.
   std::optional<uint64_t> byte_offset() const { return location_.byte_offset; }
@@ -80,6 +83,10 @@ class DxfCodeReader {
   }
   void use_names(std::shared_ptr<NamePool> names) { names_ = std::move(names); }
 
+  // Where the readers count their work (the document's, read_work.h), or null.
+  void count_work(ReadWork* work) { work_ = work; }
+  ReadWork* work() const { return work_; }
+
  private:
   explicit DxfCodeReader(DxfTextReader text) : source_(std::move(text)) {}
   explicit DxfCodeReader(DxfBinaryReader binary) : source_(std::move(binary)) {}
@@ -92,6 +99,7 @@ class DxfCodeReader {
   std::optional<CodePair> pushed_back_;
   LocationState location_;
   std::shared_ptr<NamePool> names_;
+  ReadWork* work_ = nullptr;
 };
 
 }  // namespace korvidan

@@ -29,34 +29,40 @@ constexpr uint64_t kMaxReservedEntities = uint64_t{1} << 22;
 // touches twice their memory. So the lists get room for twice the hint.
 constexpr uint64_t kReserveOverHint = 2;
 
+// The handles of the records of a read, for its whole length: the code reader hands it the handle
+// of every record of the sections whose records hold handles, and the document hands none of them
+// out while the read's run is open.
+class ReadHandles final : public RecordHandleSink {
+ public:
+  void hold(Handle handle) override { ledger_.hold(handle); }
+  const Document::HeldHandles& held() const { return ledger_; }
+
+ private:
+  Document::HandleLedger ledger_;
+};
+
 class ReadDriver {
  public:
+  // One handle run lives for the whole read: the table handles are gathered and the block records
+  // indexed once, whatever number of sections the file has. It holds every handle read.
   ReadDriver(DxfReadRequest& request, DxfReadOutcome& outcome)
       : reader_(request.reader),
         outcome_(outcome),
         tolerant_(request.tolerate_truncation),
         layouts_model_(outcome.document.header.model_space_block_handle),
-        layouts_paper_(outcome.document.header.paper_space_block_handle) {}
+        layouts_paper_(outcome.document.header.paper_space_block_handle),
+        run_(outcome.document, &read_handles_.held()) {}
 
-  // Once the whole drawing is read: the passes over all objects run, the layouts follow the spaces to
-  // the block records that hold them now and, when their OBJECTS sections ended well, take the
-  // viewports of their block records.
-  void settle_layouts() {
-    Document& document = outcome_.document;
-    if (!objects_read_.any) {
-      // A new document's layouts.
-      follow_space_handles(document, layouts_model_, layouts_paper_);
-      return;
+  // Once the whole drawing is read, inside the read's run: the passes over all tables and objects
+  // run once, and the handles are repaired.
+  void finish() {
+    if (tables_entered_) {
+      name_dimension_text_styles(outcome_.document);
+      ++outcome_.document.work.table_passes;
     }
-    settle_objects(document);
-    // Each section's layouts were read against the spaces of their moment.
-    const std::span<const Handle> layouts(objects_read_.layouts);
-    for (std::size_t i = 0; i < layout_runs_.size(); ++i) {
-      const LayoutRun& run = layout_runs_[i];
-      const std::size_t end = i + 1 < layout_runs_.size() ? layout_runs_[i + 1].first : layouts.size();
-      follow_space_handles(document, layouts.subspan(run.first, end - run.first), run.model, run.paper);
-    }
-    if (layouts_take_viewports_) document.assign_layout_viewports();
+    settle_layouts();
+    // Also after a tolerant early end: what was read is linked and repaired like a whole file.
+    outcome_.document.resolve_references();
   }
 
   // The records the HEADER sections named that the document keeps by handle alone.
@@ -108,6 +114,26 @@ class ReadDriver {
   }
 
  private:
+  // The passes over all objects run, the layouts follow the spaces to the block records that hold
+  // them now and, when their OBJECTS sections ended well, take the viewports of their block records.
+  void settle_layouts() {
+    Document& document = outcome_.document;
+    if (!objects_read_.any) {
+      // A new document's layouts.
+      follow_space_handles(document, layouts_model_, layouts_paper_);
+      return;
+    }
+    settle_objects(document);
+    // Each section's layouts were read against the spaces of their moment.
+    const std::span<const Handle> layouts(objects_read_.layouts);
+    for (std::size_t i = 0; i < layout_runs_.size(); ++i) {
+      const LayoutRun& run = layout_runs_[i];
+      const std::size_t end = i + 1 < layout_runs_.size() ? layout_runs_[i + 1].first : layouts.size();
+      follow_space_handles(document, layouts.subspan(run.first, end - run.first), run.model, run.paper);
+    }
+    if (layouts_take_viewports_) document.assign_layout_viewports();
+  }
+
   // Tolerant reading records an early end only once something was read; otherwise there is no
   // drawing to keep and the read fails as a strict one would.
   bool can_record_early_end() const { return tolerant_ && outcome_.records_read > 0; }
@@ -122,11 +148,10 @@ class ReadDriver {
     SectionContext context{reader_};
     context.tables_read = &tables_read_;
     context.objects_read = &objects_read_;
-    // BLOCKS, ENTITIES and OBJECTS hand out a handle to every record that lacks one and file every
-    // entity in its block record. They change no table but by appending block records with handles
-    // they were handed, so one run serves the whole section.
-    std::optional<Document::HandleRun> run;
-    if (name == "BLOCKS" || name == "ENTITIES" || name == "OBJECTS") run.emplace(document);
+    // The records of these sections hold handles, which the read must never hand out again.
+    const bool holds_handles =
+        name == "TABLES" || name == "BLOCKS" || name == "ENTITIES" || name == "OBJECTS";
+    if (holds_handles) reader_.hold_handles(&read_handles_);
     Result<void> result;
     bool counted = true;
     if (name == "HEADER") {
@@ -136,6 +161,7 @@ class ReadDriver {
       counted = false;
       result = read_classes_section(reader_, document);
     } else if (name == "TABLES") {
+      tables_entered_ = true;
       result = read_tables_section(context, document);
     } else if (name == "BLOCKS") {
       result = read_blocks_section(context, document);
@@ -159,6 +185,7 @@ class ReadDriver {
       }
       result = skip_section(reader_, document.notes, name);
     }
+    reader_.hold_handles(nullptr);
     if (counted) {
       outcome_.sections_read = saturating_add(outcome_.sections_read, 1);
       outcome_.any_section_read = true;
@@ -169,9 +196,11 @@ class ReadDriver {
     record("Error reading " + std::string(name) + " section: " + result.error().to_string(),
            "section-read-failed", DiagnosticCategory::Section);
     outcome_.failed_sections = saturating_add(outcome_.failed_sections, 1);
-    // The failed section's remaining pairs are passed over; a failure of that skip shows again on
-    // the next read of the loop.
+    // The failed section's remaining pairs are passed over, their handles still held; a failure of
+    // that skip shows again on the next read of the loop.
+    if (holds_handles) reader_.hold_handles(&read_handles_);
     (void)skip_section(reader_, outcome_.document.notes, name);
+    reader_.hold_handles(nullptr);
     return {};
   }
 
@@ -197,6 +226,10 @@ class ReadDriver {
   ObjectsRead objects_read_;
   // The records the HEADER sections named that the document keeps by handle alone.
   HeaderRecordNames header_names_;
+  // A TABLES section was entered: the passes over whole tables run once the read ends.
+  bool tables_entered_ = false;
+  ReadHandles read_handles_;
+  Document::HandleRun run_;
 };
 
 }  // namespace
@@ -227,18 +260,22 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   outcome.document.entities.reserve(reserved);
   outcome.document.entity_index.reserve(reserved);
   request.reader.use_names(outcome.document.names);
+  request.reader.count_work(&outcome.document.work);
 
-  ReadDriver driver(request, outcome);
-  Result<void> read = driver.run();
-  if (!read) return std::unexpected(std::move(read.error()));
-  driver.settle_layouts();
+  HeaderRecordNames header_names;
+  {
+    ReadDriver driver(request, outcome);
+    Result<void> read = driver.run();
+    if (!read) return std::unexpected(std::move(read.error()));
+    driver.finish();
+    header_names = driver.header_names();
+  }
+  request.reader.count_work(nullptr);
 
-  // Also after a tolerant early end: what was read is linked and repaired like a whole file.
   Document& document = outcome.document;
-  document.resolve_references();
   // The header names its current records; their handles follow from the records read.
   find_header_records(document);
-  find_header_dimension_records(document, driver.header_names());
+  find_header_dimension_records(document, header_names);
   // Old versions keep gradients and text backgrounds in round-trip data; move them back.
   if (document.version <= DwgVersion::AC1015) {
     apply_roundtrip_xrecords(document);

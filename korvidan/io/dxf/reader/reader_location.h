@@ -21,6 +21,15 @@ struct ReaderLocation {
   std::optional<std::string> record_type;  // value of the latest group 0 ("LINE", "SECTION" ...)
 };
 
+// Where a reader hands the handle of every record it reads (every good group 5 but those of
+// DIMSTYLE records, and every group 105), when it is given one: the read driver keeps them for the
+// whole read, so that no handle it hands out is one that a record of the file holds.
+class RecordHandleSink {
+ public:
+  virtual ~RecordHandleSink() = default;
+  virtual void hold(Handle handle) = 0;
+};
+
 // The location as a reader keeps it while it reads; the record type is a view into the reader's
 // stable text, so no pair costs a copy.
 struct LocationState {
@@ -28,14 +37,18 @@ struct LocationState {
   std::optional<uint64_t> line;
   std::optional<Handle> handle;
   std::optional<std::string_view> record_type;
+  RecordHandleSink* handles = nullptr;  // kept when the location is forgotten
 
   ReaderLocation snapshot() const;
 };
 
+// Hands a handle group's value to the location's sink.
+void hold_record_handle(const LocationState& location, const CodePair& pair);
+
 // Updates the location after a pair was read: the offset and line of the pair; a group 0 names a
 // new record and forgets the handle; the record's first good group 5 sets the handle (a later one
 // is data of the record) except inside DIMSTYLE records, whose group 5 is a block name; group 105
-// (the DIMSTYLE handle) always sets it.
+// (the DIMSTYLE handle) always sets it. Each of these groups goes to the sink, when there is one.
 // Inline: it runs for every pair, and called out of line its optional arguments went through memory,
 // a byte and a word stored and read back at once as one word, which the processor cannot forward.
 inline void note_record_context(LocationState& location, const CodePair& pair,
@@ -48,10 +61,12 @@ inline void note_record_context(LocationState& location, const CodePair& pair,
       location.handle.reset();
       break;
     case 5:
-      if (location.handle || (location.record_type && *location.record_type == "DIMSTYLE")) break;
-      location.handle = pair.handle_value();
+      if (location.record_type && *location.record_type == "DIMSTYLE") break;
+      if (location.handles != nullptr) hold_record_handle(location, pair);
+      if (!location.handle) location.handle = pair.handle_value();
       break;
     case 105:
+      if (location.handles != nullptr) hold_record_handle(location, pair);
       location.handle = pair.handle_value();
       break;
     default:

@@ -63,9 +63,16 @@ struct SectionContext {
 // table of that kind (its built-in defaults); a later table of the kind is merged into it, the later
 // record winning on a name, with a note. A table without its ENDTAB ends, with a note, where the
 // section does. Fails only when the code reader fails; the tables keep what was stored before.
+// A section handed the read driver's tables_read leaves the passes over whole tables
+// (name_dimension_text_styles) to the driver, which runs them once after the last section.
 [[nodiscard]] Result<void> read_tables_section(SectionContext& context, Document& document);
+// Each dimension style names its text style by handle; its name becomes that style's, or "Standard"
+// when the handle names none, as the DWG read gives it.
+void name_dimension_text_styles(Document& document);
 
-// BLOCKS: every 0/"BLOCK" goes to read_block_entities; a definition it reads counts as a record.
+// BLOCKS: every 0/"BLOCK" starts a block definition; a definition kept counts as a record. The
+// entities, attributes and block records that the file gives no handle get theirs once the section
+// is read, in file order.
 [[nodiscard]] Result<void> read_blocks_section(SectionContext& context, Document& document);
 
 // ACDSDATA: the ACIS data of solids, regions, bodies and surfaces kept as binary records; applied
@@ -88,10 +95,9 @@ bool ends_open_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_vi
 [[nodiscard]] Result<void> skip_to_next_record(DxfCodeReader& reader);
 
 // The readers of the entity and object sections. ENTITIES adds each entity to the document,
-// OBJECTS each object to its object map; both count what they add. read_block_entities reads one
-// block definition after its 0/"BLOCK" and answers whether it was kept.
+// OBJECTS each object to its object map; both count what they add. The records that the file gives
+// no handle get theirs once the section is read, in file order.
 [[nodiscard]] Result<void> read_entities_section(SectionContext& context, Document& document);
-[[nodiscard]] Result<bool> read_block_entities(DxfCodeReader& reader, Document& document);
 [[nodiscard]] Result<void> read_objects_section(SectionContext& context, Document& document);
 // The passes over all objects that an OBJECTS section leaves to the read driver when it was handed
 // an ObjectsRead: context scales indexed, listed groups named.

@@ -1,5 +1,5 @@
-// The sections that the read driver reads itself or only passes over: skipping a section or a
-// damaged record, and the BLOCKS loop that hands each block definition to its reader.
+// The sections that the read driver only passes over: skipping a section or a damaged record, and
+// the end of a section that lacks its ENDSEC.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,19 +51,6 @@ Result<void> skip_to_next_record(DxfCodeReader& reader) {
       reader.push_back(**next);
       return {};
     }
-  }
-}
-
-Result<void> read_blocks_section(SectionContext& context, Document& document) {
-  for (;;) {
-    Result<std::optional<CodePair>> next = context.reader.next_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next || (*next)->is(0, "ENDSEC")) return {};
-    if (ends_open_section(context.reader, document.notes, "BLOCKS", **next)) return {};
-    if (!(*next)->is(0, "BLOCK")) continue;
-    Result<bool> kept = read_block_entities(context.reader, document);
-    if (!kept) return std::unexpected(std::move(kept.error()));
-    if (*kept) context.count_record();
   }
 }
 

@@ -5,7 +5,10 @@
 // later one merges into it; tables the file lacks keep their defaults.
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "korvidan/document/block_base_points.h"
@@ -172,6 +175,7 @@ void clear_table(Document& document, TableKind kind) {
       break;
     case TableKind::BlockRecord:
       document.block_records.clear();
+      document.block_records_changed();
       break;
   }
 }
@@ -242,11 +246,17 @@ void store_block_record(Document& document, BlockRecord record) {
   const Handle layout = record.layout_handle;
   const uint16_t insert_units = record.insert_units;
   if (document.block_records.add(std::move(record))) return;
-  BlockRecord* stored = document.block_records.get_mut(name);
-  if (!stored) return;
-  if (handle != 0) stored->handle = handle;
-  if (layout != 0) stored->layout_handle = layout;
-  stored->insert_units = insert_units;
+  const std::string key = table_key(name);
+  const std::optional<std::size_t> position =
+      document.block_records.entries().position_of(std::string_view(key));
+  if (!position) return;
+  BlockRecord& stored = document.block_records.at(*position);
+  if (handle != 0 && handle != stored.handle) {
+    const Handle old = std::exchange(stored.handle, handle);
+    document.block_record_handle_changed(*position, old);
+  }
+  if (layout != 0) stored.layout_handle = layout;
+  stored.insert_units = insert_units;
 }
 
 // After the block records: the header follows the records "*Model_Space" and "*Paper_Space". The
@@ -263,8 +273,8 @@ void update_space_handles(Document& document) {
 }
 
 template <class Record, class Read, class Store>
-Result<void> read_records(SectionContext& context, Document& document, std::string_view record_type, Read read,
-                          Store store) {
+Result<void> read_records(SectionContext& context, Document& document, std::string_view record_type,
+                          Read read, Store store) {
   return table_record_loop(
       context, document.notes, record_type,
       [&]() -> Result<void> {
@@ -358,11 +368,7 @@ Result<void> read_table(SectionContext& context, Document& document, std::string
 
 namespace korvidan {
 
-namespace {
-
-// Each dimension style names its text style by handle (340); the name is that style's, or
-// "Standard" when the handle names none, as the DWG read gives it. Done once the section has been
-// read, since the STYLE table may follow the DIMSTYLE table.
+// Done once the tables are read, since the STYLE table may follow the DIMSTYLE table.
 void name_dimension_text_styles(Document& document) {
   if (document.dim_styles.empty()) return;
   KeyedHashMap<Handle, const std::string*> names;
@@ -375,6 +381,8 @@ void name_dimension_text_styles(Document& document) {
     style.dimtxsty_name = found != names.end() ? *found->second : std::string("Standard");
   }
 }
+
+namespace {
 
 Result<void> read_table_list(SectionContext& context, Document& document) {
   uint16_t tables_read_here = 0;
@@ -406,7 +414,9 @@ Result<void> read_table_list(SectionContext& context, Document& document) {
 
 Result<void> read_tables_section(SectionContext& context, Document& document) {
   Result<void> read = read_table_list(context, document);
-  name_dimension_text_styles(document);
+  // A section read on its own names the dimension styles itself; the read driver does it once for
+  // all its sections.
+  if (context.tables_read == nullptr) name_dimension_text_styles(document);
   return read;
 }
 
