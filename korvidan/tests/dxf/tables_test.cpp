@@ -81,9 +81,11 @@ TEST(TablesSectionTest, ASecondTableOfAKindMergesIntoTheFirst) {
   DxfBuilder first;
   first.table("LAYER").add(0, "LAYER").add(2, "0").add(0, "LAYER").add(2, "WALLS").add(62, "1").end_table();
   first.table("DIMSTYLE").add(0, "DIMSTYLE").add(2, "Notes").add(340, "A1").end_table();
+  first.table("VPORT").add(0, "VPORT").add(5, "29").add(2, "*Active").end_table();
   DxfBuilder second;
   second.table("LAYER").add(0, "LAYER").add(2, "DOORS").add(0, "LAYER").add(2, "0").add(62, "3").end_table();
   second.table("STYLE").add(0, "STYLE").add(5, "A1").add(2, "Romans").end_table();
+  second.table("VPORT").add(0, "VPORT").add(5, "2A").add(2, "*Active").end_table();
   DxfBuilder one_section;
   one_section.section("TABLES").append(first).append(second).end_section();
   DxfBuilder two_sections;
@@ -102,6 +104,11 @@ TEST(TablesSectionTest, ASecondTableOfAKindMergesIntoTheFirst) {
     ASSERT_TRUE(d.dim_styles.get("Notes"));
     EXPECT_EQ(d.dim_styles.get("Notes")->dimtxsty_name, "Romans");
     EXPECT_EQ(d.work.table_passes, 1u);
+    // Viewport records are all kept: the second table's "*Active" under a key of its own.
+    using namespace std::string_literals;
+    EXPECT_EQ(keys_of(d.vports), (std::vector<std::string>{"*ACTIVE",
+                                                           "*ACTIVE\0"s
+                                                           "2A"}));
   }
 }
 

@@ -235,7 +235,6 @@ Result<VPort> read_vport_record(SectionContext& context) {
 }  // namespace
 
 Result<void> read_vport_table(SectionContext& context, Document& document) {
-  document.vports.clear();
   return table_record_loop(
       context, document.notes, "VPORT",
       [&]() -> Result<void> {
