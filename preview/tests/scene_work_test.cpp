@@ -1036,7 +1036,9 @@ TEST(SceneWork, CopiesInSightKeepWhatDrawingEveryEntityKeeps) {
           << row.what << ", text " << i;
     }
     EXPECT_EQ(sides_passed(clipped.drawn_extents), sides_passed(all.drawn_extents)) << row.what;
-    if (row.small_part) EXPECT_LT(clipped.work_used, all.work_used / 4) << row.what;
+    if (row.small_part) {
+      EXPECT_LT(clipped.work_used, all.work_used / 4) << row.what;
+    }
   }
 }
 
