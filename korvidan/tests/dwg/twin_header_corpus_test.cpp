@@ -115,6 +115,17 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"extmin", "extmax"},
      "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},
     {{"lastsavedby"}, "the user who saved each file: the DXF was saved apart", kResavedDxf},
+    {.variables = {"extmax"},
+     .reason = "the X of the drawing's extents, whose 16th digit the DXF of these drawings writes more than "
+               "one unit, and at most 1.6 units, off the number its DWG holds (860276.0217899824 written "
+               "860276.0217899826): the program that saved them errs so in the last digit it writes, as in "
+               "numbers of their records",
+     .drawings = {"example_2004", "example_2007", "example_2010", "example_2013"},
+     .when = [](const HeaderVariables& dwg, const HeaderVariables& dxf) {
+       return orvane::testing::same_number_as_written(dwg.extmax.y, dxf.extmax.y) &&
+              orvane::testing::same_number_as_written(dwg.extmax.z, dxf.extmax.z) &&
+              orvane::testing::written_within_units(dwg.extmax.x, dxf.extmax.x, 1.6);
+     }},
     {{"attdia"}, "whether attributes are entered in a dialog, a setting of the program that saved each file: "
      "the DXF was saved apart", {"example_r14"}},
     {.variables = {"dwgcodepage"},
@@ -188,7 +199,9 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
         continue;
       }
       ++unexplained;
-      ADD_FAILURE() << drawing << ": header variable " << d.path << ": DWG " << d.dwg << ", DXF " << d.dxf;
+      ADD_FAILURE() << drawing << ": header variable " << d.path << ": DWG "
+                    << orvane::testing::described(d.dwg, d.dwg_number) << ", DXF "
+                    << orvane::testing::described(d.dxf, d.dxf_number);
     }
     if (print) {
       std::printf("[ header ] %-26s %zu variables, %zu differ\n", drawing.c_str(), dwg_fields.fields.size(),

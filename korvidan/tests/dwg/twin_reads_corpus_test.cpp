@@ -4,8 +4,10 @@
 // symbol-table record (layer, linetype, text style, block record, dimension style, application id,
 // view, viewport, UCS) of one read is paired with the same record in the other and the full field
 // lists of the two (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties
-// among them) at the digits a DXF writes, 16 significant digits (an angle's in degrees), names of
-// records without case, handles through the pairs, everything else exactly. Records pair by kind and
+// among them) at the digits a DXF writes, the DXF's number being what a DXF reader reads back from 16
+// significant digits (or 16 decimals) within a unit of their last digit of the DWG's, an angle that a
+// DXF writes in degrees at the digits of its degrees alone, names of records without case, handles
+// through the pairs, everything else exactly. Records pair by kind and
 // handle first; the saving program numbers many records apart in the two files (extension
 // dictionaries and their records, round-trip data, schema records), and those pair by place (the
 // record that two paired records name in the same field, the extension dictionary of two paired
@@ -32,6 +34,7 @@
 // record held alone that no row covers.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -41,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +72,7 @@
 namespace korvidan {
 namespace twin_reads_corpus_test {
 
+using orvane::testing::described;
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
 using orvane::testing::kResavedDxf;
@@ -787,6 +792,100 @@ bool same_point_worked_out_apart(const TwinCase& c) {
   const auto numbers = numbers_of(c);
   return numbers && std::fabs(numbers->first - numbers->second) <=
                         1e-14 * std::max(std::fabs(numbers->first), std::fabs(numbers->second));
+}
+
+// A number that the DXF writes a little off (the row asks once the number rule has failed): its digits
+// lie more than one unit of their 16th digit from the DWG's number, and at most 1.6 units.
+bool written_up_to_1_6_units_off(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && orvane::testing::written_within_units(numbers->first, numbers->second, 1.6);
+}
+
+// The numbers of the three groups that the DXF file writes for the point of `code` (11: 11, 21, 31) in
+// the record of the handle; none where one is missing or does not read.
+std::optional<std::array<double, 3>> written_point(const TwinCase& c, Handle handle, int32_t code) {
+  const orvane::testing::DxfRecordGroups::Groups* groups =
+      c.dxf_groups != nullptr && handle != 0 ? c.dxf_groups->of(handle) : nullptr;
+  if (groups == nullptr) return std::nullopt;
+  std::array<std::optional<double>, 3> point;
+  for (const auto& [group, value] : *groups) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (group != code + 10 * axis || point[axis]) continue;
+      const std::size_t first = value.find_first_not_of(' ');
+      if (first == std::string::npos) return std::nullopt;
+      double number = 0;
+      const auto [end, ec] = std::from_chars(value.data() + first, value.data() + value.size(), number);
+      if (ec != std::errc()) return std::nullopt;
+      point[axis] = number;
+    }
+  }
+  if (!point[0] || !point[1] || !point[2]) return std::nullopt;
+  return std::array<double, 3>{*point[0], *point[1], *point[2]};
+}
+
+// Two numbers within a few bits of each other: the last bits of a quotient or an arc tangent worked
+// out from numbers apart by as much.
+bool within_bits(double a, double b) {
+  return std::fabs(a - b) <=
+         4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
+
+// The drawings whose DXF writes the 16th digit of some numbers more than a unit off, up to 1.6 units.
+const std::vector<std::string_view> kSixteenthDigitOff = {"example_2000", "example_2004", "example_2007",
+                                                          "example_2010", "example_2013", "example_2018"};
+
+// How many units of their last digit the numbers that the DXF of the drawing writes lie off the DWG's.
+double units_off(const TwinCase& c) {
+  return std::find(kSixteenthDigitOff.begin(), kSixteenthDigitOff.end(), c.drawing) !=
+                 kSixteenthDigitOff.end()
+             ? 1.6
+             : 1.0;
+}
+
+// The direction of a ray or a construction line, which its DWG record holds off unit length in its
+// last bits: the DXF writes it divided by its length (11, 21, 31; to its digits), and the DXF read
+// divides what it reads by its length again.
+bool direction_written_as_unit_vector(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::optional<std::array<double, 3>> written = written_point(c, c.dxf_handle, 11);
+  if (!written) return false;
+  constexpr std::string_view kAxes[] = {"direction.x", "direction.y", "direction.z"};
+  std::array<double, 3> dwg{};
+  std::array<double, 3> dxf{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::optional<double> a = number_at(*c.dwg, kAxes[axis]);
+    const std::optional<double> b = number_at(*c.dxf, kAxes[axis]);
+    if (!a || !b) return false;
+    dwg[axis] = *a;
+    dxf[axis] = *b;
+  }
+  const auto length = [](const std::array<double, 3>& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  };
+  const double dwg_length = length(dwg);
+  const double written_length = length(*written);
+  if (dwg_length == 1.0 || !within_bits(dwg_length, 1.0)) return false;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!orvane::testing::written_within_units(dwg[axis] / dwg_length, (*written)[axis], units_off(c)) ||
+        !within_bits(dxf[axis], (*written)[axis] / written_length))
+      return false;
+  }
+  return true;
+}
+
+// The rotation of a multiline text whose DXF writes its X direction (11, 21): each read works it out
+// as the angle of the direction (atan2), the DWG read from the direction its record holds, the DXF
+// read from the digits written, which lie within 1.6 units of their last digit of the DWG's direction.
+bool rotation_of_written_direction(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::optional<std::array<double, 3>> written = written_point(c, c.dxf_handle, 11);
+  const std::optional<double> x = number_at(*c.dwg, "x_axis_direction.x");
+  const std::optional<double> y = number_at(*c.dwg, "x_axis_direction.y");
+  const std::optional<double> dwg = number_at(*c.dwg, "rotation");
+  const std::optional<double> dxf = number_at(*c.dxf, "rotation");
+  return written && x && y && dwg && dxf && orvane::testing::written_within_units(*x, (*written)[0], 1.6) &&
+         orvane::testing::written_within_units(*y, (*written)[1], 1.6) &&
+         within_bits(*dwg, std::atan2(*y, *x)) && within_bits(*dxf, std::atan2((*written)[1], (*written)[0]));
 }
 
 // --- Records of one read, their owners and what the DXF file writes for them ---
@@ -1542,8 +1641,35 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the text box of a leader, which a DWG record stores up to R2007 only: the DWG read of a "
                "later record keeps the defaults where the DXF writes 40 and 41",
      .since = DwgVersion::AC1024},
+    // Numbers that a DXF read works out from the digits written, or whose digits a DXF writes more than a
+    // unit off.
+    {.fields = {"direction"}, .kinds = {"Ray"},
+     .reason = "the direction of a ray or a construction line, which its DWG record holds off unit length in "
+               "its last bits (0.9999999999999999): its DXF writes it divided by its length (11, 21, 31, to "
+               "their digits, which the DXF of the examples of 2000 to 2018 writes up to 1.6 units off, see "
+               "below) and the DXF read divides what it reads by its length again",
+     .when = direction_written_as_unit_vector},
+    {.fields = {"rotation"}, .kinds = {"MText"},
+     .reason = "the rotation of a multiline text whose DXF writes its X direction (11, 21): each read works "
+               "it out as the angle of that direction (atan2), the DXF read from the digits written, which "
+               "the DXF of these drawings writes up to 1.6 units of their 16th digit off (the row below); "
+               "the two lie within the last bits of the working out",
+     .drawings = kSixteenthDigitOff, .when = rotation_of_written_direction},
+    {.fields = {"*"},
+     .reason = "a number whose 16th digit the DXF of these drawings writes more than one unit, and at most "
+               "1.6 units, off the number its DWG holds (9471.2325206174 written 9471.232520617398): the "
+               "program that saved them errs so in the last digit it writes",
+     .drawings = kSixteenthDigitOff, .when = written_up_to_1_6_units_off},
     // Values that the saving program writes apart in the two files of a drawing, or records of drawings
     // whose two files were saved apart.
+    {.fields = {"normal.z"}, .kinds = {"Ellipse"},
+     .reason = "the normal of this ellipse, whose z its R14 DWG holds one bit short of 1 "
+               "(0.9999999999999999) and its DXF, saved apart, writes as 1.0",
+     .drawings = {"example_r14"}, .handles = {0x170},
+     .when = [](const TwinCase& c) {
+       const auto numbers = numbers_of(c);
+       return numbers && numbers->first == std::nextafter(1.0, 0.0) && numbers->second == 1.0;
+     }},
     {.fields = {"common.layer", "common.extended_data"}, .kinds = {"Leader"},
      .reason = "its layer \"0 @ 1\" and the annotative data that go with it are of its DXF file only: saved "
                "apart",
@@ -2375,7 +2501,20 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
-      rules.in_degrees = orvane::testing::holds_angle;
+      const Handle dxf_handle = dxf_key.second;
+      rules.in_degrees = [&](std::string_view field) {
+        // A multiline text's rotation is its 50 (degrees) unless its DXF record writes an X direction
+        // (11, 21), whose angle the DXF read takes instead, or lies in a plane other than the world's,
+        // where the DXF read works out the angle at which its direction is seen from above.
+        if (kind == "MText" && field == "rotation") {
+          const orvane::testing::DxfRecordGroups::Groups* groups = dxf_groups.of(dxf_handle);
+          return groups != nullptr && number_at(twin.fields, "normal.x") == 0.0 &&
+                 number_at(twin.fields, "normal.y") == 0.0 && number_at(twin.fields, "normal.z") == 1.0 &&
+                 std::none_of(groups->begin(), groups->end(),
+                              [](const auto& group) { return group.first == 11 || group.first == 21; });
+        }
+        return orvane::testing::written_in_degrees(kind, field);
+      };
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
@@ -2387,10 +2526,10 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
           ++use[row];
           ++excused_fields;
           if (print_cases)
-            std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n",
-                        static_cast<std::size_t>(row - kTwinExemptions.data()), drawing.c_str(), kind.c_str(),
-                        format_handle_hex(dwg_key.second).c_str(), d.path.c_str(), shown(d.dwg).c_str(),
-                        shown(d.dxf).c_str());
+            std::printf(
+                "EXCUSED %zu %s %s %s %s | %s | %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
+                drawing.c_str(), kind.c_str(), format_handle_hex(dwg_key.second).c_str(), d.path.c_str(),
+                shown(described(d.dwg, d.dwg_number)).c_str(), shown(described(d.dxf, d.dxf_number)).c_str());
           continue;
         }
         ++unexplained;
@@ -2398,7 +2537,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                       << (dxf_key.second == dwg_key.second
                               ? std::string()
                               : " (DXF " + format_handle_hex(dxf_key.second) + ")")
-                      << " field " << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
+                      << " field " << d.path << ": DWG " << shown(described(d.dwg, d.dwg_number)) << ", DXF "
+                      << shown(described(d.dxf, d.dxf_number));
       }
     }
     // A record that one read holds alone needs a row.
