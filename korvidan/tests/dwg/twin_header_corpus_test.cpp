@@ -76,8 +76,9 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      "the viewport entity headers, which only a DWG header of R13 to R2000 names (the DWG read of a later "
      "version holds 0); DXF has no such records, and its read keeps a new document's handles"},
     {{"material_dictionary_handle", "color_dictionary_handle"},
-     "a DWG header names the material and colour dictionaries from R2004 on; the DXF twin of an R2000 DWG, "
-     "written by a later release, holds them",
+     "a DWG header names the material and colour dictionaries from R2004 on; the DXF twin of an R13 to "
+     "R2000 DWG, written by a later release, lists them in its named-object dictionary, where its read finds "
+     "them",
      {}, DwgVersion::AC1015},
     {{"visualstyle_dictionary_handle"},
      "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by "
@@ -85,7 +86,8 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      {}, DwgVersion::AC1018},
     {.variables = {"layout_dictionary_handle", "plotsettings_dictionary_handle"},
      .reason = "a DWG header names the layout and plot settings dictionaries from R2000 on; the DXF twin of "
-               "an R13 or R14 DWG, saved apart in the format of R2000, names them",
+               "an R13 or R14 DWG, saved apart by a later release in the drawing's own format, lists them in "
+               "its named-object dictionary (ACAD_LAYOUT, ACAD_PLOTSETTINGS), where its read finds them",
      .up_to = DwgVersion::AC1014,
      .when = [](const HeaderVariables& dwg, const HeaderVariables&) {
        return dwg.layout_dictionary_handle == 0 && dwg.plotsettings_dictionary_handle == 0;
