@@ -1,16 +1,21 @@
 #include "testing/record_compare.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace orvane::testing {
 namespace {
@@ -73,21 +78,95 @@ std::string ascii_folded(std::string text) {
 
 }  // namespace
 
-bool same_number_as_written(double x, double y) {
+namespace {
+
+// The exact decimal expansion of |x| (x finite and not 0), which a double's 767 significant digits at
+// most hold whole: its digits, the first of them at 10^exponent.
+struct Expansion {
+  std::string digits;
+  int exponent = 0;
+};
+
+std::optional<Expansion> expansion_of(double x) {
+  std::array<char, 800> text{};
+  const int length = std::snprintf(text.data(), text.size(), "%.780e", std::fabs(x));
+  if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+  const std::string_view written(text.data(), static_cast<std::size_t>(length));
+  const std::size_t e = written.find('e');
+  Expansion out;
+  std::from_chars(written.data() + e + (written[e + 1] == '+' ? 2 : 1), written.data() + written.size(),
+                  out.exponent);
+  for (const char c : written.substr(0, e)) {
+    if (c != '.') out.digits += c;
+  }
+  return out;
+}
+
+// Whether y is what a DXF reader reads back from a decimal within `units` units of its last digit of
+// x, the decimal being written with 16 significant digits, or cut at its 16th decimal where that comes
+// first (two forms that DXF writers use; for a number from 0.1 up they are one).
+bool within_units_of_written_digits(double x, double y, double units) {
   if (x == y) return true;
-  const double larger = std::max(std::fabs(x), std::fabs(y));
-  if (!std::isfinite(larger)) return false;
-  // The unit of the last digit a DXF writes: its 16th significant digit, or its 16th decimal for a
-  // number below 1. The digits are cut there (or rounded), so the number and its digits lie within
-  // one unit; reading the digits back gives the nearest double, within the last bit.
-  const double unit = std::max(std::pow(10.0, std::floor(std::log10(larger)) - 15), 1e-16);
-  const double last_bit = std::nextafter(larger, std::numeric_limits<double>::infinity()) - larger;
-  return std::fabs(x - y) <= unit + last_bit;
+  if (!std::isfinite(x) || !std::isfinite(y) || x == 0) return false;
+  const std::optional<Expansion> expansion = expansion_of(x);
+  if (!expansion) return false;
+  const std::string& digits = expansion->digits;
+  const auto digit = [&digits](int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < digits.size() ? digits[static_cast<std::size_t>(i)] - '0'
+                                                                 : 0;
+  };
+  for (const int place : {expansion->exponent - 15, std::max(expansion->exponent - 15, -16)}) {
+    const int kept = expansion->exponent - place + 1;  // at most 16; 0 or less: the digits kept are 0
+    uint64_t cut = 0;
+    for (int i = 0; i < kept; ++i) cut = cut * 10 + static_cast<uint64_t>(digit(i));
+    // What the cut drops, in units of the last digit kept: from its next 20 digits, and more than 0
+    // when any digit after them is not 0.
+    double rest = 0;
+    for (int i = kept + 19; i >= kept; --i) rest = (rest + digit(i)) / 10;
+    if (rest == 0 &&
+        digits.find_first_not_of('0', static_cast<std::size_t>(std::max(kept, 0))) != std::string::npos)
+      rest = 1e-30;
+    for (int step = -2; step <= 3; ++step) {
+      if (std::fabs(step - rest) > units || (step < 0 && cut < static_cast<uint64_t>(-step))) continue;
+      const std::string decimal = std::to_string(cut + static_cast<uint64_t>(static_cast<int64_t>(step))) +
+                                  "e" + std::to_string(place);
+      double value = 0;
+      std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+      if ((x < 0 ? -value : value) == y) return true;
+    }
+  }
+  return false;
+}
+
+// The factor by which a DXF reader turns the degrees a DXF writes into radians.
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+}  // namespace
+
+bool same_number_as_written(double x, double y) {
+  return within_units_of_written_digits(x, y, 1.0);
+}
+
+bool written_within_units(double x, double y, double units) {
+  return within_units_of_written_digits(x, y, units);
 }
 
 bool same_angle_as_written(double x, double y) {
-  constexpr double kDegrees = 180 / std::numbers::pi;
-  return same_number_as_written(x, y) || same_number_as_written(x * kDegrees, y * kDegrees);
+  if (x == y) return true;
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  // The writer works out the degrees in its own way, to within the last bit of the degrees worked out
+  // here; the reader multiplies the degrees it reads by kRadiansPerDegree.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double degrees = x * (180 / std::numbers::pi);
+  const double read = y / kRadiansPerDegree;
+  for (const double near :
+       {std::nextafter(degrees, -kInfinity), degrees, std::nextafter(degrees, kInfinity)}) {
+    // The degrees read that give y, and their neighbours, which the division may miss by a bit.
+    for (const double back : {std::nextafter(read, -kInfinity), read, std::nextafter(read, kInfinity)}) {
+      if (back * kRadiansPerDegree == y && within_units_of_written_digits(near, back, 1.0)) return true;
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -144,7 +223,8 @@ std::vector<RecordDifference> record_differences(const RecordFields& dwg, const 
       for (std::string_view p = parent_of(a.path); !p.empty() && !below_another; p = parent_of(p)) {
         below_another = differing.contains(p);
       }
-      if (!below_another) found.push_back({a.path, a.value, dxf.fields[i].value});
+      if (!below_another)
+        found.push_back({a.path, a.value, dxf.fields[i].value, a.number, dxf.fields[i].number});
     }
     return found;
   }
@@ -171,16 +251,54 @@ std::vector<RecordDifference> record_differences(const RecordFields& dwg, const 
     }
     if (below_another) continue;
     found.push_back({std::string(path), pair.first ? pair.first->value : "(absent)",
-                     pair.second ? pair.second->value : "(absent)"});
+                     pair.second ? pair.second->value : "(absent)",
+                     pair.first ? pair.first->number : std::nullopt,
+                     pair.second ? pair.second->number : std::nullopt});
   }
   return found;
 }
 
-bool holds_angle(std::string_view field) {
-  const std::size_t dot = field.find_last_of('.');
-  const std::string_view name = dot == std::string_view::npos ? field : field.substr(dot + 1);
-  return name.find("angle") != std::string_view::npos || name.find("rotation") != std::string_view::npos ||
-         name.find("twist") != std::string_view::npos;
+std::string described(const std::string& value, std::optional<double> number) {
+  if (!number) return value;
+  std::array<char, 64> digits{};
+  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), *number);
+  return value + " (" + std::string(digits.data(), end) + ")";
+}
+
+bool written_in_degrees(std::string_view kind, std::string_view field) {
+  struct Angles {
+    std::string_view kind;
+    std::vector<std::string_view> fields;
+  };
+  // The kinds' fields whose DXF group holds degrees that the DXF reader turns into radians: an arc's
+  // 50 and 51, a text's and a shape's 50 and 51, an attribute definition's 50, an insert's 50 and its
+  // attributes' 50 and 51, a multiline text's 50 (where no X direction, 11 and 21, gives its rotation,
+  // and in the plane of the world), a hatch's 52, its pattern lines' 53 and its circular and elliptic
+  // arc edges' 50 and 51, a dimension's 50, 52 and 53, a complex linetype element's 50, a viewport
+  // configuration's 50 and 51 and a view's 50. The angles of a point, a viewport, a light, an underlay,
+  // a text style and a multiline style are kept as written; an ellipse's parameters and an arc
+  // dimension's angles (40, 41) are written in radians.
+  static const Angles kAngles[] = {
+      {"Arc", {"start_angle", "end_angle"}},
+      {"Text", {"rotation", "oblique_angle"}},
+      {"Shape", {"rotation", "oblique_angle"}},
+      {"AttributeDefinition", {"rotation"}},
+      {"Insert", {"rotation", "attributes[].rotation", "attributes[].oblique_angle"}},
+      {"MText", {"rotation"}},
+      {"Hatch",
+       {"pattern_angle", "pattern_lines[].angle", "boundary_paths[].edges[]<1>.start_angle",
+        "boundary_paths[].edges[]<1>.end_angle", "boundary_paths[].edges[]<2>.start_angle",
+        "boundary_paths[].edges[]<2>.end_angle"}},
+      {"Dimension", {"rotation", "extension_line_rotation", "text_rotation"}},
+      {"LineType", {"elements[].complex.rotation"}},
+      {"VPort", {"view_twist", "snap_rotation"}},
+      {"View", {"twist_angle"}},
+  };
+  for (const Angles& angles : kAngles) {
+    if (angles.kind == kind)
+      return std::find(angles.fields.begin(), angles.fields.end(), field) != angles.fields.end();
+  }
+  return false;
 }
 
 std::string field_of(std::string_view path) {

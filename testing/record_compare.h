@@ -2,7 +2,7 @@
 
 // Field-by-field comparison of two dumps of one record (testing/model_dump.h), as read from the DWG
 // and from the DXF of the same drawing: numbers agree at the digits a DXF writes (16 significant
-// digits, at most 16 decimals; an angle's in degrees, where the caller says which fields hold angles),
+// digits, or 16 decimals; an angle's in degrees, where the caller says which fields a DXF writes so),
 // dates and times (a number of days) to the precision the files hold them to, texts by what they mean
 // ("\U+XXXX" codes decoded; names without case where the caller says which fields are names), handles
 // through the pairs of records the caller found, everything else exactly.
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,7 +24,15 @@ struct RecordDifference {
   std::string path;
   std::string dwg;  // "(absent)" where the field lies in the other read only
   std::string dxf;
+  // The two numbers, where the field holds one, whose shortest digits a message shows beside the
+  // dump's twelve (described()).
+  std::optional<double> dwg_number = std::nullopt;
+  std::optional<double> dxf_number = std::nullopt;
 };
+
+// A value of a difference for a message: as the dump writes it, and a number with the shortest digits
+// that read back as it ("860276.02179 (860276.0217899826)").
+std::string described(const std::string& value, std::optional<double> number);
 
 // What the comparison knows beyond the fields themselves.
 struct CompareRules {
@@ -44,7 +53,7 @@ struct CompareRules {
   // would not tell.
   std::function<double(std::string_view path)> date_precision;
   // Whether the field (field_of) holds an angle that a DXF writes in degrees: such numbers agree at the
-  // digits of their degrees (same_angle_as_written).
+  // digits of their degrees (same_angle_as_written), and at those alone.
   std::function<bool(std::string_view field)> in_degrees;
 };
 
@@ -53,20 +62,25 @@ struct CompareRules {
 std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf,
                                                  const CompareRules& rules = {});
 
-// Whether two numbers agree at the digits a DXF writes: a DXF writes a double with 16 significant
-// digits, and at most 16 decimals (0.0002746372486868), cutting the rest, so a number and the same
-// number written and read back lie within a unit of that last digit (1e-15 for a number from 1 to 10,
-// 1e-14 from 10 to 100, 1e-16 below 1), and the last bit of the double read back. NaN agrees with
-// nothing.
+// Whether two numbers agree at the digits a DXF writes: y is what a DXF reader reads back from the
+// digits that a DXF writes for x, within a unit of their last digit (the 16th significant digit, or
+// the 16th decimal where a writer cuts there first: 0.0002746372486868), whichever way the writer cut
+// or rounded. A DXF reader reads the nearest double to the digits, so y must be that double, exactly.
+// NaN agrees with nothing.
 bool same_number_as_written(double x, double y);
 
-// The same for an angle in radians that a DXF writes in degrees: the two agree at the digits of their
-// degrees (or of their radians).
+// The same, within `units` units of the last digit written.
+bool written_within_units(double x, double y, double units);
+
+// The same for an angle in radians that a DXF writes in degrees: y is what a DXF reader gives for the
+// digits of x's degrees (each within a unit of their last digit), multiplied by pi/180.
 bool same_angle_as_written(double x, double y);
 
-// Whether the field (field_of) holds an angle, which a DXF writes in degrees: one whose name speaks of an
-// angle, a rotation or a twist ("start_angle", "text_rotation", "view_twist").
-bool holds_angle(std::string_view field);
+// Whether the field (field_of) of a record of the kind ("Arc", "Insert") is one that a DXF writes in
+// degrees and that the DXF reader turns into radians ("start_angle", "attributes[].rotation"). A
+// multiline text's rotation is one where its DXF record gives it by its angle alone (50, no X direction
+// 11 and 21) in the plane of the world: the caller, which sees the record, tells.
+bool written_in_degrees(std::string_view kind, std::string_view field);
 
 // The path without list positions: "vertices[3].location" becomes "vertices[].location".
 std::string field_of(std::string_view path);

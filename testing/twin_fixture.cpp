@@ -40,7 +40,7 @@ std::vector<RecordDifference> twin_differences(const RecordFields& dwg, const Re
                                                std::initializer_list<std::string_view> skipped) {
   std::vector<RecordDifference> out;
   CompareRules rules;
-  rules.in_degrees = holds_angle;
+  rules.in_degrees = [&dwg](std::string_view field) { return written_in_degrees(dwg.kind, field); };
   for (RecordDifference& difference : record_differences(dwg, dxf, rules)) {
     const std::string field = field_of(difference.path);
     bool skip = false;
@@ -58,7 +58,8 @@ namespace {
 // The message of a comparison: each difference with both values, one a line.
 void describe(TwinComparison& out) {
   for (const RecordDifference& d : out.differences)
-    out.message += d.path + ": DWG " + d.dwg + ", DXF " + d.dxf + "\n";
+    out.message +=
+        d.path + ": DWG " + described(d.dwg, d.dwg_number) + ", DXF " + described(d.dxf, d.dxf_number) + "\n";
 }
 
 // The fields of the table record of that handle, or none.

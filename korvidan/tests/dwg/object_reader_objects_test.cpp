@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using orvane::testing::BitWriter;
 using orvane::testing::frame_after_common;
 using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
+using orvane::testing::write_object_common;
 
 TEST(ObjectReaders, DictionaryCountsAndLayouts) {
   struct Case {
@@ -66,23 +68,50 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
 }
 
 // The entries a dictionary owns hard: every entry when its hard-owner flag is set (the references
-// stay soft-owner ones, code 2), else those held by a hard-owner reference (code 3), as the DXF of
-// the same drawing marks them with 360.
+// stay soft-owner ones, code 2), or, in an R13 record, which stores no such flag, when its extended
+// data of the ACAD application hold "TREAT_AS_HARD" and a 16-bit 1; else those held by a hard-owner
+// reference (code 3), as the DXF of the same drawing marks them with 360.
 TEST(ObjectReaders, HardOwnedEntriesOfADictionary) {
+  constexpr uint64_t kAcad = 0x12;
+  // An R13 extended-data block: the text (its length, code page 30 and bytes), then code 70 and the
+  // 16-bit value.
+  const auto treat_as_hard = [](uint64_t application, uint8_t value) {
+    std::vector<uint8_t> bytes = {0, 13, 30, 0};
+    for (const char c : std::string_view("TREAT_AS_HARD")) bytes.push_back(static_cast<uint8_t>(c));
+    for (const uint8_t b : {uint8_t{70}, value, uint8_t{0}}) bytes.push_back(b);
+    return std::vector<orvane::testing::ExtendedDataSpec>{{application, std::move(bytes)}};
+  };
   struct Case {
-    uint8_t hard_owner_flag;
+    DwgVersion version;
+    uint8_t hard_owner_flag;  // AC1014 on
+    std::vector<orvane::testing::ExtendedDataSpec> extended_data;
     std::vector<std::string> want;
+    const char* why;
   };
   const Case cases[] = {
-      {0, {"Hard", "Also"}},
-      {1, {"Soft", "Hard", "Also"}},
+      {DwgVersion::AC1018, 0, {}, {"Hard", "Also"}, "the flag clear: the hard-owner references"},
+      {DwgVersion::AC1018, 1, {}, {"Soft", "Hard", "Also"}, "the flag set: every entry"},
+      {DwgVersion::AC1012,
+       0,
+       treat_as_hard(kAcad, 1),
+       {"Soft", "Hard", "Also"},
+       "R13 marked TREAT_AS_HARD 1"},
+      {DwgVersion::AC1012, 0, treat_as_hard(kAcad, 0), {"Hard", "Also"}, "R13 marked TREAT_AS_HARD 0"},
+      {DwgVersion::AC1012, 0, treat_as_hard(0x13, 1), {"Hard", "Also"}, "the mark of another application"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hard_owner_flag);
-    RecordWriter w = object_writer(DwgVersion::AC1018);
+    SCOPED_TRACE(c.why);
+    RecordWriter w(c.version);
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = 0x400;
+    common.extended_data = c.extended_data;
+    write_object_common(w, common);
     w.data().write_bit_long(3);
-    w.data().write_bit_short(1);
-    w.data().write_raw_char(c.hard_owner_flag);
+    if (c.version == DwgVersion::AC1014) w.data().write_raw_char(c.hard_owner_flag);
+    if (c.version >= DwgVersion::AC1015) {
+      w.data().write_bit_short(1);
+      w.data().write_raw_char(c.hard_owner_flag);
+    }
     w.text("Soft");
     w.handle(2, 0x101);
     w.text("Hard");
@@ -92,7 +121,9 @@ TEST(ObjectReaders, HardOwnedEntriesOfADictionary) {
     auto opened = conversion_fixture::open_written(w, 42, 0x400);
     RecordChunkOutput out;
     out.version = w.version();
-    convert_record(opened.reader, 0x400, 42, 42, std::move(opened.record), out, DwgBuildContext{}, {}, false);
+    DwgBuildContext context;
+    context.acad_application = kAcad;
+    convert_record(opened.reader, 0x400, 42, 42, std::move(opened.record), out, context, {}, false);
     const Dictionary* dictionary = out.objects.at(0x400).get_if<Dictionary>();
     ASSERT_NE(dictionary, nullptr);
     EXPECT_EQ(dictionary->entries.size(), 3u);

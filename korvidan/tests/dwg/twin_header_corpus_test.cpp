@@ -76,8 +76,9 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      "the viewport entity headers, which only a DWG header of R13 to R2000 names (the DWG read of a later "
      "version holds 0); DXF has no such records, and its read keeps a new document's handles"},
     {{"material_dictionary_handle", "color_dictionary_handle"},
-     "a DWG header names the material and colour dictionaries from R2004 on; the DXF twin of an R2000 DWG, "
-     "written by a later release, holds them",
+     "a DWG header names the material and colour dictionaries from R2004 on; the DXF twin of an R13 to "
+     "R2000 DWG, written by a later release, lists them in its named-object dictionary, where its read finds "
+     "them",
      {}, DwgVersion::AC1015},
     {{"visualstyle_dictionary_handle"},
      "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by "
@@ -85,7 +86,8 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      {}, DwgVersion::AC1018},
     {.variables = {"layout_dictionary_handle", "plotsettings_dictionary_handle"},
      .reason = "a DWG header names the layout and plot settings dictionaries from R2000 on; the DXF twin of "
-               "an R13 or R14 DWG, saved apart in the format of R2000, names them",
+               "an R13 or R14 DWG, saved apart by a later release in the drawing's own format, lists them in "
+               "its named-object dictionary (ACAD_LAYOUT, ACAD_PLOTSETTINGS), where its read finds them",
      .up_to = DwgVersion::AC1014,
      .when = [](const HeaderVariables& dwg, const HeaderVariables&) {
        return dwg.layout_dictionary_handle == 0 && dwg.plotsettings_dictionary_handle == 0;
@@ -115,6 +117,17 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"extmin", "extmax"},
      "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},
     {{"lastsavedby"}, "the user who saved each file: the DXF was saved apart", kResavedDxf},
+    {.variables = {"extmax"},
+     .reason = "the X of the drawing's extents, whose 16th digit the DXF of these drawings writes more than "
+               "one unit, and at most 1.6 units, off the number its DWG holds (860276.0217899824 written "
+               "860276.0217899826): the program that saved them errs so in the last digit it writes, as in "
+               "numbers of their records",
+     .drawings = {"example_2004", "example_2007", "example_2010", "example_2013"},
+     .when = [](const HeaderVariables& dwg, const HeaderVariables& dxf) {
+       return orvane::testing::same_number_as_written(dwg.extmax.y, dxf.extmax.y) &&
+              orvane::testing::same_number_as_written(dwg.extmax.z, dxf.extmax.z) &&
+              orvane::testing::written_within_units(dwg.extmax.x, dxf.extmax.x, 1.6);
+     }},
     {{"attdia"}, "whether attributes are entered in a dialog, a setting of the program that saved each file: "
      "the DXF was saved apart", {"example_r14"}},
     {.variables = {"dwgcodepage"},
@@ -188,7 +201,9 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
         continue;
       }
       ++unexplained;
-      ADD_FAILURE() << drawing << ": header variable " << d.path << ": DWG " << d.dwg << ", DXF " << d.dxf;
+      ADD_FAILURE() << drawing << ": header variable " << d.path << ": DWG "
+                    << orvane::testing::described(d.dwg, d.dwg_number) << ", DXF "
+                    << orvane::testing::described(d.dxf, d.dxf_number);
     }
     if (print) {
       std::printf("[ header ] %-26s %zu variables, %zu differ\n", drawing.c_str(), dwg_fields.fields.size(),

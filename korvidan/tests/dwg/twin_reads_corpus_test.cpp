@@ -1,11 +1,13 @@
 // The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus that has a
 // DWG and a DXF file is read twice (testing/twin_corpus.h: the DXF of some was saved apart, that of the
-// R13 and R14 examples by a later release in the format of R2000); each entity, object and
+// R13 and R14 examples by a later release in the drawing's own format); each entity, object and
 // symbol-table record (layer, linetype, text style, block record, dimension style, application id,
 // view, viewport, UCS) of one read is paired with the same record in the other and the full field
 // lists of the two (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties
-// among them) at the digits a DXF writes, 16 significant digits (an angle's in degrees), names of
-// records without case, handles through the pairs, everything else exactly. Records pair by kind and
+// among them) at the digits a DXF writes, the DXF's number being what a DXF reader reads back from 16
+// significant digits (or 16 decimals) within a unit of their last digit of the DWG's, an angle that a
+// DXF writes in degrees at the digits of its degrees alone, names of records without case, handles
+// through the pairs, everything else exactly. Records pair by kind and
 // handle first; the saving program numbers many records apart in the two files (extension
 // dictionaries and their records, round-trip data, schema records), and those pair by place (the
 // record that two paired records name in the same field, the extension dictionary of two paired
@@ -32,6 +34,7 @@
 // record held alone that no row covers.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -41,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +72,7 @@
 namespace korvidan {
 namespace twin_reads_corpus_test {
 
+using orvane::testing::described;
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
 using orvane::testing::kResavedDxf;
@@ -86,8 +91,9 @@ using orvane::testing::twin_drawings;
 // holds everywhere: the drawings, the records (by their handle in either read), the records of those
 // kinds that it is about (`where`, tested on the record of either read), the versions of the DWG
 // file, for a field of flags the bits in which alone the two values may differ, the values of which
-// one read holds one there ("none": it holds no such value; "(absent)": it has no such field), and a
-// test of the condition its reason states on the two values or records (`when`). The field
+// one read holds one there ("none": it holds no such value; "(absent)": it has no such field), the read
+// that holds it where the reason names one (`values_in`), and a test of the condition its reason states
+// on the two values or records (`when`). The field
 // "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
 using RecordTest = bool (*)(const RecordFields& record);
 
@@ -159,6 +165,7 @@ struct TwinRow {
   DwgVersion up_to = DwgVersion::AC1032;
   uint64_t bits = 0;
   std::vector<std::string_view> values = {};
+  HeldBy values_in = HeldBy::either;
   HeldBy alone_in = HeldBy::either;
   CaseTest when = nullptr;
   // Whether the pairing by content leaves the field out though the row has a condition: a field that
@@ -307,13 +314,15 @@ bool empty_extension_dictionary_or_record_list(const TwinCase& c) {
          });
 }
 
-// What the DWG of an R2000 or R2004 drawing keeps of a later release: the sun of a viewport, which its
-// round-trip record names, and the history of a body (its sweep, evaluation graph and history).
-bool later_release_record(const RecordFields& record) {
+// What the DWG of a drawing saved by a later release keeps of that release: the sun of a viewport, which
+// its round-trip record names, and the history of a body (its sweep, evaluation graph and history).
+bool viewport_sun(const RecordFields& record) {
+  return record.kind == "ExtendedObject" && !value_of(record, "render.kind<19>.julian_day").empty();
+}
+bool body_history(const RecordFields& record) {
   constexpr std::string_view kHistory[] = {"\"ACSH_SWEEP_CLASS\"", "\"ACAD_EVALUATION_GRAPH\"",
                                            "\"ACSH_HISTORY_CLASS\""};
-  if (record.kind == "DynamicBlockObject") return one_of(value_of(record, "dxf_name"), kHistory);
-  return record.kind == "ExtendedObject" && !value_of(record, "render.kind<19>.julian_day").empty();
+  return record.kind == "DynamicBlockObject" && one_of(value_of(record, "dxf_name"), kHistory);
 }
 
 // The drawing's properties (DWGPROPS).
@@ -789,6 +798,144 @@ bool same_point_worked_out_apart(const TwinCase& c) {
                         1e-14 * std::max(std::fabs(numbers->first), std::fabs(numbers->second));
 }
 
+// A number that the DXF writes a little off (the row asks once the number rule has failed): its digits
+// lie more than one unit of their 16th digit from the DWG's number, and at most 1.6 units.
+bool written_up_to_1_6_units_off(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && orvane::testing::written_within_units(numbers->first, numbers->second, 1.6);
+}
+
+// The names of a dictionary's hard-owned entries.
+std::vector<std::string_view> hard_owned_names(const RecordFields& record) {
+  std::vector<std::string_view> names;
+  for (const DumpField& f : record.fields) {
+    if (f.path.starts_with("hard_owned_names[")) names.push_back(unquoted(f.value));
+  }
+  return names;
+}
+
+// Two dictionaries whose hard-owned names differ by names of entries that one of them lists alone.
+bool hard_owned_names_differ_by_entries_held_alone(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::vector<std::string_view> entries[] = {entry_names(*c.dwg), entry_names(*c.dxf)};
+  const std::vector<std::string_view> hard[] = {hard_owned_names(*c.dwg), hard_owned_names(*c.dxf)};
+  const auto contains = [](const std::vector<std::string_view>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view other) { return same_text_without_case(other, name); });
+  };
+  bool differ = false;
+  for (int side = 0; side < 2; ++side) {
+    for (const std::string_view name : hard[side]) {
+      if (contains(hard[1 - side], name)) continue;
+      differ = true;
+      if (!contains(entries[side], name) || contains(entries[1 - side], name)) return false;
+    }
+  }
+  return differ;
+}
+
+// A dictionary of round-trip records (ACAD_XREC_ROUNDTRIP, ACAD_MTEXT_RT) that both reads list alike,
+// whose entries the DXF read owns hard, all of them, and the DWG read none.
+bool round_trip_entries_hard_in_dxf_alone(const TwinCase& c) {
+  constexpr std::string_view kRoundTrip[] = {"ACAD_XREC_ROUNDTRIP", "ACAD_MTEXT_RT"};
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  std::vector<std::string_view> dwg = entry_names(*c.dwg);
+  std::vector<std::string_view> dxf = entry_names(*c.dxf);
+  std::vector<std::string_view> hard = hard_owned_names(*c.dxf);
+  std::sort(dwg.begin(), dwg.end());
+  std::sort(dxf.begin(), dxf.end());
+  std::sort(hard.begin(), hard.end());
+  return !dwg.empty() && dwg == dxf && hard == dxf && hard_owned_names(*c.dwg).empty() &&
+         std::all_of(dwg.begin(), dwg.end(), [&](std::string_view name) { return one_of(name, kRoundTrip); });
+}
+
+// The numbers of the three groups that the DXF file writes for the point of `code` (11: 11, 21, 31) in
+// the record of the handle; none where one is missing or does not read.
+std::optional<std::array<double, 3>> written_point(const TwinCase& c, Handle handle, int32_t code) {
+  const orvane::testing::DxfRecordGroups::Groups* groups =
+      c.dxf_groups != nullptr && handle != 0 ? c.dxf_groups->of(handle) : nullptr;
+  if (groups == nullptr) return std::nullopt;
+  std::array<std::optional<double>, 3> point;
+  for (const auto& [group, value] : *groups) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (group != code + 10 * axis || point[axis]) continue;
+      const std::size_t first = value.find_first_not_of(' ');
+      if (first == std::string::npos) return std::nullopt;
+      double number = 0;
+      const auto [end, ec] = std::from_chars(value.data() + first, value.data() + value.size(), number);
+      if (ec != std::errc()) return std::nullopt;
+      point[axis] = number;
+    }
+  }
+  if (!point[0] || !point[1] || !point[2]) return std::nullopt;
+  return std::array<double, 3>{*point[0], *point[1], *point[2]};
+}
+
+// Two numbers within a few bits of each other: the last bits of a quotient or an arc tangent worked
+// out from numbers apart by as much.
+bool within_bits(double a, double b) {
+  return std::fabs(a - b) <=
+         4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
+
+// The drawings whose DXF writes the 16th digit of some numbers more than a unit off, up to 1.6 units.
+const std::vector<std::string_view> kSixteenthDigitOff = {"example_2000", "example_2004", "example_2007",
+                                                          "example_2010", "example_2013", "example_2018"};
+
+// How many units of their last digit the numbers that the DXF of the drawing writes lie off the DWG's.
+double units_off(const TwinCase& c) {
+  return std::find(kSixteenthDigitOff.begin(), kSixteenthDigitOff.end(), c.drawing) !=
+                 kSixteenthDigitOff.end()
+             ? 1.6
+             : 1.0;
+}
+
+// The direction of a ray or a construction line, which its DWG record holds off unit length in its
+// last bits: the DXF writes it divided by its length (11, 21, 31; to its digits), and the DXF read
+// divides what it reads by its length again.
+bool direction_written_as_unit_vector(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::optional<std::array<double, 3>> written = written_point(c, c.dxf_handle, 11);
+  if (!written) return false;
+  constexpr std::string_view kAxes[] = {"direction.x", "direction.y", "direction.z"};
+  std::array<double, 3> dwg{};
+  std::array<double, 3> dxf{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::optional<double> a = number_at(*c.dwg, kAxes[axis]);
+    const std::optional<double> b = number_at(*c.dxf, kAxes[axis]);
+    if (!a || !b) return false;
+    dwg[axis] = *a;
+    dxf[axis] = *b;
+  }
+  const auto length = [](const std::array<double, 3>& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  };
+  const double dwg_length = length(dwg);
+  const double written_length = length(*written);
+  if (dwg_length == 1.0 || !within_bits(dwg_length, 1.0)) return false;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!orvane::testing::written_within_units(dwg[axis] / dwg_length, (*written)[axis], units_off(c)) ||
+        !within_bits(dxf[axis], (*written)[axis] / written_length))
+      return false;
+  }
+  return true;
+}
+
+// The rotation of a multiline text whose DXF writes its X direction (11, 21): each read works it out
+// as the angle of the direction (atan2), the DWG read from the direction its record holds, the DXF
+// read from the digits written, which lie within 1.6 units of their last digit of the DWG's direction.
+bool rotation_of_written_direction(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::optional<std::array<double, 3>> written = written_point(c, c.dxf_handle, 11);
+  const std::optional<double> x = number_at(*c.dwg, "x_axis_direction.x");
+  const std::optional<double> y = number_at(*c.dwg, "x_axis_direction.y");
+  const std::optional<double> dwg = number_at(*c.dwg, "rotation");
+  const std::optional<double> dxf = number_at(*c.dxf, "rotation");
+  return written && x && y && dwg && dxf && orvane::testing::written_within_units(*x, (*written)[0], 1.6) &&
+         orvane::testing::written_within_units(*y, (*written)[1], 1.6) &&
+         within_bits(*dwg, std::atan2(*y, *x)) && within_bits(*dxf, std::atan2((*written)[1], (*written)[0]));
+}
+
 // --- Records of one read, their owners and what the DXF file writes for them ---
 
 // The record of the read under the handle, or null.
@@ -920,20 +1067,55 @@ Handle twin_of_record_held_alone(const TwinCase& c) {
   return listed_handle(twin_listing->fields, listed_name(listing->fields, side.handle));
 }
 
-// An object or entity held alone that the DXF writes as a proxy while the DWG read holds it as a
-// record of its own class: under one handle, or listed under one name by two paired dictionaries.
-bool proxy_in_dxf_record_in_dwg(const TwinCase& c) {
+// The DXF name of the class of the proxy that the DXF file writes under the handle (its 91 group, a
+// number of the file's class list), or "".
+std::string_view proxy_class(const TwinCase& c, Handle handle) {
+  if (!written_as_proxy(c, handle)) return {};
+  for (const auto& [code, value] : *c.dxf_groups->of(handle)) {
+    if (code != 91) continue;
+    const std::string_view text = std::string_view(value).substr(value.find_first_not_of(' '));
+    int64_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return ec == std::errc() ? c.dxf_groups->class_name(number) : std::string_view();
+  }
+  return {};
+}
+
+// A record held alone that the DXF writes as a proxy while the DWG read holds it as a record of its
+// own kind, under one handle or listed under one name by two paired dictionaries: the handles of the
+// proxy and of the DWG read's record, when the case is one.
+std::optional<std::pair<Handle, const TwinRecord*>> proxy_and_dwg_record(const TwinCase& c) {
   const Side side = side_of(c);
   const Handle twin = twin_of_record_held_alone(c);
-  if (twin == 0) return false;
+  if (twin == 0) return std::nullopt;
   const Handle proxy = side.dwg ? twin : side.handle;
   const TwinRecord* record = record_in(c.dwg_read, side.dwg ? side.handle : twin);
-  return written_as_proxy(c, proxy) && record != nullptr && record->fields.kind != "ProxyObject" &&
-         record->fields.kind != "ProxyEntity";
+  if (!written_as_proxy(c, proxy) || record == nullptr || record->fields.kind == "ProxyObject" ||
+      record->fields.kind == "ProxyEntity")
+    return std::nullopt;
+  return std::pair{proxy, record};
+}
+
+// An object or entity of a class of which the DXF file writes no record of its own (no record of the
+// type that the class names), which the DXF writes as a proxy (of that class, or of a class that
+// wraps it) and the DWG read holds as a record of its kind (proxy_and_dwg_record).
+bool proxy_in_dxf_record_in_dwg(const TwinCase& c) {
+  const auto found = proxy_and_dwg_record(c);
+  if (!found) return false;
+  const std::string_view type = proxy_class(c, found->first);
+  return !type.empty() && !c.dxf_groups->writes_type(type);
+}
+
+// An extended record that the DXF writes as a proxy of the class XRECORD, while it writes other
+// extended records as XRECORD records, and that the DWG read holds as an extended record.
+bool extended_record_as_proxy_in_dxf(const TwinCase& c) {
+  const auto found = proxy_and_dwg_record(c);
+  return found && found->second->fields.kind == "XRecord" && proxy_class(c, found->first) == "XRECORD" &&
+         c.dxf_groups->writes_type("XRECORD");
 }
 
 // A dictionary entry that names, in the two reads, a record held alone in each: the DWG read's record
-// of its class and the DXF's proxy (proxy_in_dxf_record_in_dwg).
+// of its kind and the DXF's proxy.
 bool entry_names_proxy_in_dxf(const TwinCase& c) {
   if (c.values == nullptr || !c.values->path.ends_with("].handle") || c.dwg_alone == nullptr ||
       c.dxf_alone == nullptr)
@@ -945,21 +1127,42 @@ bool entry_names_proxy_in_dxf(const TwinCase& c) {
          record != nullptr && record->fields.kind != "ProxyObject";
 }
 
-// A table or a dimension that the DWG read holds and the DXF writes as an INSERT under the same handle.
+// An arc dimension (dimension type 8).
+bool arc_dimension(const RecordFields& record) {
+  return record.kind == "Dimension" && value_of(record, "dimension_type") == "8";
+}
+
+// A table or an arc dimension that the DWG read holds and the DXF writes as an INSERT under the same
+// handle.
 bool dwg_entity_written_as_insert(const TwinCase& c, Handle handle) {
   const TwinRecord* record = record_in(c.dwg_read, handle);
-  return record != nullptr && (record->fields.kind == "Table" || record->fields.kind == "Dimension") &&
+  return record != nullptr && (record->fields.kind == "Table" || arc_dimension(record->fields)) &&
          dxf_type(c, handle) == "INSERT";
 }
 
-// The entity held alone is one that the DWG read holds as a table or a dimension and the DXF writes as
-// an INSERT (dwg_entity_written_as_insert), or the block that such an INSERT names, which only the DXF
-// holds.
+// The dimension that an associativity record (DIMASSOC) of the DWG read names; 0 for another record.
+Handle associated_dimension(const RecordFields& record) {
+  if (record.kind != "AssociativeObject" || value_of(record, "record.object_name") != "\"DIMASSOC\"")
+    return 0;
+  for (const DumpField& f : record.fields) {
+    if (f.path.ends_with(".dimension_handle")) return handle_value(f.value);
+  }
+  return 0;
+}
+
+// The record held alone is one that the DWG read holds as a table or an arc dimension and the DXF
+// writes as an INSERT (dwg_entity_written_as_insert), the block that such an INSERT names, which only
+// the DXF holds, or the associativity record of such a dimension, under whose handle the DXF writes
+// nothing.
 bool written_as_insert_in_dxf(const TwinCase& c) {
   const Side side = side_of(c);
   if (side.record == nullptr) return false;
   if (dwg_entity_written_as_insert(c, side.handle)) return true;
-  if (side.dwg || side.record->kind != "BlockRecord" || c.dxf_read == nullptr) return false;
+  if (side.dwg) {
+    const Handle dimension = associated_dimension(*side.record);
+    return dimension != 0 && dwg_entity_written_as_insert(c, dimension) && dxf_type(c, side.handle).empty();
+  }
+  if (side.record->kind != "BlockRecord" || c.dxf_read == nullptr) return false;
   const std::string_view name = value_of(*side.record, "name");
   return std::any_of(c.dxf_read->records.begin(), c.dxf_read->records.end(), [&](const auto& entry) {
     return entry.first.first == "Insert" && value_of(entry.second.fields, "block_name") == name &&
@@ -967,35 +1170,62 @@ bool written_as_insert_in_dxf(const TwinCase& c) {
   });
 }
 
-// A record of a kind of which the DXF read holds no record (a dictionary: whose entries all name such
-// records), or the block record of a layout that the DWG read holds alone and is of such a kind.
-bool kind_the_dxf_holds_none_of(const TwinCase& c) {
-  if (c.dwg == nullptr || c.dxf_read == nullptr || c.dwg_read == nullptr) return false;
-  const auto dxf_holds = [&](std::string_view kind) {
-    return std::any_of(c.dxf_read->records.begin(), c.dxf_read->records.end(),
-                       [&](const auto& entry) { return entry.first.first == kind; });
-  };
-  if (!dxf_holds(c.kind)) return true;
+// The DXF record type of the kinds of the DWG read that the DXF of the R13 and R14 examples writes no
+// record of, neither as itself nor as a proxy of its class.
+constexpr std::pair<std::string_view, std::string_view> kKindsLeftOut[] = {
+    {"Layout", "LAYOUT"},
+    {"Light", "LIGHT"},
+    {"TableStyle", "TABLESTYLE"},
+    {"DictionaryWithDefault", "ACDBDICTIONARYWDFLT"},
+    {"PlaceHolder", "ACDBPLACEHOLDER"}};
+
+// Whether the DXF file writes no record of the kind: it knows the kind's DXF type (kKindsLeftOut), and
+// writes no record of that type and no proxy of a class of that name.
+bool dxf_writes_none_of_kind(const TwinCase& c, std::string_view kind) {
+  const auto* found = std::find_if(std::begin(kKindsLeftOut), std::end(kKindsLeftOut),
+                                   [&](const auto& entry) { return entry.first == kind; });
+  if (c.dxf_groups == nullptr || c.dxf_read == nullptr || found == std::end(kKindsLeftOut) ||
+      c.dxf_groups->writes_type(found->second))
+    return false;
+  for (const auto& [key, record] : c.dxf_read->records) {
+    if ((key.first == "ProxyObject" || key.first == "ExtendedEntity") &&
+        proxy_class(c, key.second) == found->second)
+      return false;
+  }
+  return true;
+}
+
+// A record of a kind that the DXF file writes no record of (dxf_writes_none_of_kind), a dictionary
+// whose entries all name such records, or the block record of a layout that the DWG read holds alone.
+// The DXF writes no record under its handle.
+bool kind_the_dxf_writes_none_of(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf_read == nullptr || c.dwg_read == nullptr ||
+      !dxf_type(c, c.dwg_handle).empty())
+    return false;
+  if (dxf_writes_none_of_kind(c, c.kind)) return true;
   if (c.kind == "Dictionary") {
     bool any = false;
     for (const DumpField& f : c.dwg->fields) {
       if (!f.path.starts_with("entries[") || !f.path.ends_with("].handle")) continue;
       const TwinRecord* entry = record_in(c.dwg_read, handle_value(f.value));
-      if (entry == nullptr || dxf_holds(entry->fields.kind)) return false;
+      if (entry == nullptr || !dxf_writes_none_of_kind(c, entry->fields.kind)) return false;
       any = true;
     }
     return any;
   }
-  if (c.kind != "BlockRecord" || dxf_holds("Layout") || c.dwg_alone == nullptr) return false;
+  if (c.kind != "BlockRecord" || !dxf_writes_none_of_kind(c, "Layout") || c.dwg_alone == nullptr)
+    return false;
   return std::any_of(c.dwg_read->records.begin(), c.dwg_read->records.end(), [&](const auto& entry) {
     return entry.first.first == "Layout" && c.dwg_alone->contains(entry.first.second) &&
            handle_value(value_of(entry.second.fields, "block_record_handle")) == c.dwg_handle;
   });
 }
 
-// The extension dictionary of a record that both reads hold, which the DXF read's record has none of.
+// The extension dictionary of a record that both reads hold, which the DXF read's record has none of
+// and under whose handle the DXF writes nothing.
 bool extension_dictionary_left_out_of_dxf(const TwinCase& c) {
-  if (c.dwg == nullptr || c.dwg_document == nullptr || c.dxf_document == nullptr || c.pairs == nullptr)
+  if (c.dwg == nullptr || c.dwg_document == nullptr || c.dxf_document == nullptr || c.pairs == nullptr ||
+      !dxf_type(c, c.dwg_handle).empty())
     return false;
   const Handle owner = owner_of(*c.dwg);
   const auto twin = c.pairs->find(owner);
@@ -1006,18 +1236,18 @@ bool extension_dictionary_left_out_of_dxf(const TwinCase& c) {
 bool excused_alone(const TwinCase& c);
 
 // A block record's link to its layout (an extended record "ACAD_LAYOUTSELFREF" of the block record's
-// extension dictionary) in a drawing whose DXF read holds no layout.
+// extension dictionary) in a drawing whose DXF writes no layout, under whose handle the DXF writes
+// nothing.
 bool layout_link_left_out_of_dxf(const TwinCase& c) {
   if (c.dwg == nullptr || c.dwg_document == nullptr || c.dxf_read == nullptr ||
-      unquoted(value_of(*c.dwg, "name")) != "ACAD_LAYOUTSELFREF")
+      unquoted(value_of(*c.dwg, "name")) != "ACAD_LAYOUTSELFREF" || !dxf_type(c, c.dwg_handle).empty())
     return false;
   const Handle dictionary = owner_of(*c.dwg);
   const TwinRecord* listing = record_in(c.dwg_read, dictionary);
   const TwinRecord* block = listing != nullptr ? record_in(c.dwg_read, owner_of(listing->fields)) : nullptr;
   return block != nullptr && block->fields.kind == "BlockRecord" &&
          c.dwg_document->extension_dictionary(block->handle) == dictionary &&
-         std::none_of(c.dxf_read->records.begin(), c.dxf_read->records.end(),
-                      [](const auto& entry) { return entry.first.first == "Layout"; });
+         dxf_writes_none_of_kind(c, "Layout");
 }
 
 // A record held alone whose owner its read holds alone too, under a row of its own.
@@ -1263,14 +1493,21 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"flags"}, .kinds = {"DimStyle"},
      .reason = "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one "
                "from R2007 on, read as set) and the DXF files leave clear",
-     .bits = 64},
+     .bits = 64,
+     .when = [](const TwinCase& c) {
+       int64_t dwg = 0;
+       int64_t dxf = 0;
+       return c.values != nullptr && std::from_chars(c.values->dwg.data(), c.values->dwg.data() + c.values->dwg.size(), dwg).ec == std::errc() &&
+              std::from_chars(c.values->dxf.data(), c.values->dxf.data() + c.values->dxf.size(), dxf).ec == std::errc() &&
+              (dwg & 64) != 0 && (dxf & 64) == 0;
+     }},
     {.fields = {"viewport_handle"}, .kinds = {"Layout"},
      .reason = "the model layout's last active viewport, which the DWG of these drawings leaves 0 and their "
                "DXF names (the \"*Active\" viewport record); paper layouts agree",
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
-     .values = {"0"}},
+     .values = {"0"}, .values_in = HeldBy::dwg},
     {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
-     .reason = "the point that the DWG read gives a modeler record of R2000 to R2010, which stores none, "
+     .reason = "the point that the DWG read gives a modeler record of R13 to R2010, which stores none, "
                "from its ACIS data (the centre of its points); DXF has no such point, and the DXF read "
                "holds 0",
      .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
@@ -1321,14 +1558,20 @@ const std::vector<TwinRow> kTwinExemptions = {
                "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
      .since = DwgVersion::AC1032, .when = projection_left_out_of_dxf},
     {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
-     .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit "
-               "group 177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in "
-               "the table content) while its DXF writes them in group 91",
-     .bits = 0x40000},
+     .reason = "bit 18 (0x40000) of a cell's override flags, which a DWG table before 2007 holds and its DXF "
+               "cannot: that writes the flags in the 16-bit group 177",
+     .up_to = DwgVersion::AC1018, .bits = 0x40000,
+     .when = [](const TwinCase& c) { return holds(c, "262144", "0"); }},
+    {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
+     .reason = "bit 18 (0x40000) of a cell's override flags, which the DXF of a table of 2010 on writes in "
+               "group 91 and its DWG record does not hold: it stores no flags (its formats lie in the table "
+               "content)",
+     .since = DwgVersion::AC1024, .bits = 0x40000,
+     .when = [](const TwinCase& c) { return holds(c, "0", "262144"); }},
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
-     .up_to = DwgVersion::AC1021, .values = {"none"}},
+     .up_to = DwgVersion::AC1021, .values = {"none"}, .values_in = HeldBy::dxf},
     {.fields = {"rows[].cells[].table_content.custom_data[].value.value_93",
                 "rows[].cells[].contents[].value.value_93"},
      .kinds = {"TableContent", "Table"},
@@ -1340,11 +1583,11 @@ const std::vector<TwinRow> kTwinExemptions = {
      .kinds = {"TableContent", "Table"},
      .reason = "a value's flags, which the DWG of this drawing holds 0 where its DXF writes 2, 5 or 6 (group "
                "93); the DWGs of 2007 to 2013 hold the flags their DXF twins write",
-     .drawings = {"example_2018"}, .values = {"0"}},
+     .drawings = {"example_2018"}, .values = {"0"}, .values_in = HeldBy::dwg},
     {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent", "Table"},
      .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
                "empty",
-     .drawings = {"example_2018"}, .values = {"\"\""}},
+     .drawings = {"example_2018"}, .values = {"\"\""}, .values_in = HeldBy::dwg},
     // A table of 2010 on: its DXF keeps the table content and the geometry of its cells in objects
     // apart, which the table of the DXF read takes its content and geometry from (rows[].cells[].shown_text
     // compares what each cell shows of the older value block its DXF also writes).
@@ -1423,13 +1666,22 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "an entry without a name or a record (handle 0), which a DWG dictionary keeps and its DXF "
                "leaves out",
-     .values = {"\"\"", "0"}},
+     .values = {"\"\"", "0"}, .values_in = HeldBy::dwg},
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is "
                "one that only that file holds (the rows below)",
      .values = {"(absent)"}, .when = names_a_record_held_alone},
-    {{"hard_owned_names"}, {"Dictionary"},
-     "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
+    {.fields = {"hard_owned_names"}, .kinds = {"Dictionary"},
+     .reason = "the names of the entries a dictionary owns hard, which differ by entries that one file's "
+               "dictionary lists alone (the row above)",
+     .when = hard_owned_names_differ_by_entries_held_alone},
+    {.fields = {"hard_owned_names"}, .kinds = {"Dictionary"},
+     .reason = "the entry of a dictionary of round-trip records (ACAD_XREC_ROUNDTRIP, ACAD_MTEXT_RT), which "
+               "the DXF of the R13 example, saved apart, writes hard-owned (360) while its DWG does not mark "
+               "it so: the DWG dictionary has no extended data \"TREAT_AS_HARD\" and names the entry by no "
+               "hard-owner reference",
+     .drawings = {"example_r13"}, .since = DwgVersion::AC1012, .up_to = DwgVersion::AC1012,
+     .when = round_trip_entries_hard_in_dxf_alone},
     {.fields = {"entries", "references"}, .kinds = {"XRecord"},
      .reason = "a round-trip record: each file keeps what its own format cannot hold elsewhere, so that the "
                "two hold other values (the DWG of an R2000 drawing names a viewport's sun, which its DXF "
@@ -1467,10 +1719,16 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "an empty dictionary (the extension dictionary of the record that owns it, or the record list "
                "of the data storage) that the DWG keeps and its DXF leaves out",
      .alone_in = HeldBy::dwg, .when = empty_extension_dictionary_or_record_list},
-    {.fields = {"(record)"}, .kinds = {"ExtendedObject", "DynamicBlockObject"},
-     .reason = "what the DWG of an R2000 or R2004 drawing keeps of a later release (the sun its viewport's "
-               "round-trip record names, the history of a body), which the DXF of that version leaves out",
-     .where = later_release_record, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"ExtendedObject"},
+     .reason = "the sun that the round-trip record of a viewport names in the DWG of an R13 to R2004 drawing "
+               "saved by a later release, which the DXF of that version leaves out",
+     .where = viewport_sun, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg,
+     .when = [](const TwinCase& c) { return dxf_type(c, c.dwg_handle).empty(); }},
+    {.fields = {"(record)"}, .kinds = {"DynamicBlockObject"},
+     .reason = "the history of a body (its sweep, evaluation graph and history) that the DWG of an R2000 or "
+               "R2004 drawing saved by a later release keeps, which the DXF of that version leaves out",
+     .where = body_history, .since = DwgVersion::AC1015, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg,
+     .when = [](const TwinCase& c) { return dxf_type(c, c.dwg_handle).empty(); }},
     {.fields = {"(record)"}, .kinds = {"AppId"},
      .reason = "application ids that the DWG of this drawing registers and nothing uses (no record names "
                "them, and its DXF holds no extended data of theirs), which its DXF leaves out "
@@ -1521,7 +1779,7 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the first number of a print configuration that a dictionary owns (LAYOUTPRINTCONFIG) and the "
                "bits of its record after its two numbers (a count and that many bytes), which its DWG record "
                "holds and its DXF does not write (it writes the second number alone, 93)",
-     .values = {"(absent)"}},
+     .values = {"(absent)"}, .values_in = HeldBy::dxf},
     {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     {.fields = {"data"}, .kinds = {"ProxyObject"},
      .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
@@ -1542,8 +1800,35 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the text box of a leader, which a DWG record stores up to R2007 only: the DWG read of a "
                "later record keeps the defaults where the DXF writes 40 and 41",
      .since = DwgVersion::AC1024},
+    // Numbers that a DXF read works out from the digits written, or whose digits a DXF writes more than a
+    // unit off.
+    {.fields = {"direction"}, .kinds = {"Ray"},
+     .reason = "the direction of a ray or a construction line, which its DWG record holds off unit length in "
+               "its last bits (0.9999999999999999): its DXF writes it divided by its length (11, 21, 31, to "
+               "their digits, which the DXF of the examples of 2000 to 2018 writes up to 1.6 units off, see "
+               "below) and the DXF read divides what it reads by its length again",
+     .when = direction_written_as_unit_vector},
+    {.fields = {"rotation"}, .kinds = {"MText"},
+     .reason = "the rotation of a multiline text whose DXF writes its X direction (11, 21): each read works "
+               "it out as the angle of that direction (atan2), the DXF read from the digits written, which "
+               "the DXF of these drawings writes up to 1.6 units of their 16th digit off (the row below); "
+               "the two lie within the last bits of the working out",
+     .drawings = kSixteenthDigitOff, .when = rotation_of_written_direction},
+    {.fields = {"*"},
+     .reason = "a number whose 16th digit the DXF of these drawings writes more than one unit, and at most "
+               "1.6 units, off the number its DWG holds (9471.2325206174 written 9471.232520617398): the "
+               "program that saved them errs so in the last digit it writes",
+     .drawings = kSixteenthDigitOff, .when = written_up_to_1_6_units_off},
     // Values that the saving program writes apart in the two files of a drawing, or records of drawings
     // whose two files were saved apart.
+    {.fields = {"normal.z"}, .kinds = {"Ellipse"},
+     .reason = "the normal of this ellipse, whose z its R14 DWG holds one bit short of 1 "
+               "(0.9999999999999999) and its DXF, saved apart, writes as 1.0",
+     .drawings = {"example_r14"}, .handles = {0x170},
+     .when = [](const TwinCase& c) {
+       const auto numbers = numbers_of(c);
+       return numbers && numbers->first == std::nextafter(1.0, 0.0) && numbers->second == 1.0;
+     }},
     {.fields = {"common.layer", "common.extended_data"}, .kinds = {"Leader"},
      .reason = "its layer \"0 @ 1\" and the annotative data that go with it are of its DXF file only: saved "
                "apart",
@@ -1624,51 +1909,64 @@ const std::vector<TwinRow> kTwinExemptions = {
                "the round trip (an entity of a lightweight polyline \"RTLwPs\", a material \"RTMaterial\", "
                "the properties of a multiline text from \"MTEXTBEGIN\" to \"MTEXTEND\"); its DXF holds none",
      .when = round_trip_extended_data_left_out_of_dxf},
-    // The R13 and R14 examples: a later release saved their DWG in those formats, keeping its own data
-    // as records of their classes and as round-trip records, and their DXF apart in the format of R2000.
+    // The R13 and R14 examples: a later release saved both their files in those formats ($ACADVER AC1012
+    // and AC1014), the DWG keeping that release's data as records of their classes and as round-trip
+    // records, the DXF, saved apart, in forms of its own.
     {.fields = {"(record)"},
-     .reason = "an object or entity of a class that the format of R2000 has no record for: the R13 or R14 "
-               "DWG holds it as its class's record, the R2000 DXF, saved apart, as a proxy "
-               "(ACAD_PROXY_OBJECT, ACAD_PROXY_ENTITY), under the same handle or under the same name in the "
-               "twin of its dictionary",
+     .reason = "an object or entity of a class that the R13 or R14 DXF, saved apart, writes no record of its "
+               "own for (the class's DXF name is the type of none of its records): the DWG holds it as its "
+               "class's record, the DXF as a proxy (ACAD_PROXY_OBJECT, ACAD_PROXY_ENTITY) of that class or "
+               "of a class that wraps it, under the same handle or under the same name in the twin of its "
+               "dictionary",
      .drawings = {"example_r13", "example_r14"}, .when = proxy_in_dxf_record_in_dwg},
+    {.fields = {"(record)"}, .kinds = {"XRecord", "ProxyObject"},
+     .reason = "an extended record (ADSK_XREC_LAYER_RECONCILED, ADVMATERIAL) that the R13 or R14 DXF, saved "
+               "apart, writes as a proxy object of the class XRECORD, while it writes its other extended "
+               "records as XRECORD records: the DWG holds it as an extended record, the DXF read as a proxy",
+     .drawings = {"example_r13", "example_r14"}, .when = extended_record_as_proxy_in_dxf},
     {.fields = {"entries"}, .kinds = {"Dictionary"},
-     .reason = "an entry that names such a record (the row above) in its two forms, numbered apart",
+     .reason = "an entry that names such a record (the two rows above) in its two forms, numbered apart: the "
+               "DWG's record of its kind and the DXF's proxy",
      .drawings = {"example_r13", "example_r14"}, .when = entry_names_proxy_in_dxf},
     {.fields = {"(record)"},
-     .reason = "a table or an arc dimension, which the R2000 DXF, saved apart, writes as an INSERT under the "
-               "same handle, and the block that such an INSERT names where the DXF makes one for it",
+     .reason = "a table or an arc dimension, which the R13 or R14 DXF, saved apart, writes as an INSERT under "
+               "the same handle, the block that such an INSERT names where the DXF makes one for it, and the "
+               "associativity record (DIMASSOC) of such a dimension, which the DXF leaves out",
      .drawings = {"example_r13", "example_r14"}, .when = written_as_insert_in_dxf},
     {.fields = {"owner"}, .kinds = {"Dictionary"},
-     .reason = "the extension dictionary of a table that the R2000 DXF, saved apart, writes as an INSERT "
-               "(the row above): the DXF gives the dictionary another owner",
+     .reason = "the extension dictionary of a table that the R13 or R14 DXF, saved apart, writes as an "
+               "INSERT (the row above): the DXF gives the dictionary another owner",
      .drawings = {"example_r13", "example_r14"},
      .when = [](const TwinCase& c) {
-       return c.values != nullptr && dwg_entity_written_as_insert(c, handle_value(c.values->dwg));
+       const Handle owner = c.values != nullptr ? handle_value(c.values->dwg) : 0;
+       const TwinRecord* table = record_in(c.dwg_read, owner);
+       return table != nullptr && table->fields.kind == "Table" && dwg_entity_written_as_insert(c, owner);
      }},
     {.fields = {"(record)"},
-     .reason = "records of kinds that the R2000 DXF, saved apart, holds none of (layouts and the paper "
-               "space block of one, a light, a table style, the dictionary of plot style names and its place "
-               "holder), and a dictionary of such records",
-     .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg, .when = kind_the_dxf_holds_none_of},
+     .kinds = {"Layout", "Light", "TableStyle", "DictionaryWithDefault", "PlaceHolder", "Dictionary", "BlockRecord"},
+     .reason = "records of kinds that the R13 or R14 DXF, saved apart, writes none of, neither as their own "
+               "records nor as proxies (layouts and the paper space block of one, a light, a table style, the "
+               "dictionary of plot style names and its place holder), and a dictionary of such records: the "
+               "DXF writes no record under their handles",
+     .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg, .when = kind_the_dxf_writes_none_of},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
-     .reason = "the extension dictionary of a record that both files hold, which the R2000 DXF, saved apart, "
-               "leaves out with what it holds (a later release's records: a block record's link to its "
+     .reason = "the extension dictionary of a record that both files hold, which the R13 or R14 DXF, saved "
+               "apart, leaves out with what it holds (a later release's records: a block record's link to its "
                "layout)",
      .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg,
      .when = extension_dictionary_left_out_of_dxf},
     {.fields = {"common.extended_data"}, .kinds = {"Dimension"},
      .reason = "the dimension style overrides of a dimension (the ACAD extended data that opens with "
-               "\"DSTYLE\"), to which the R2000 DXF, saved apart, adds overrides of DIMAZIN (79) and DIMADEC "
-               "(179), variables that R13 and R14 do not have",
+               "\"DSTYLE\"), to which the R13 or R14 DXF, saved apart, adds overrides of DIMAZIN (79) and "
+               "DIMADEC (179), variables that R13 and R14 do not have",
      .drawings = {"example_r13", "example_r14"}, .when = dxf_adds_overrides_of_later_variables},
     {.fields = {"common.extended_data"}, .kinds = {"Solid3D"},
-     .reason = "the change mark (ACAD_OBJECT_CHANGE_GUID) that the R2000 DXF, saved apart, gives a solid and "
-               "the DWG does not",
+     .reason = "the change mark (ACAD_OBJECT_CHANGE_GUID) that the R13 or R14 DXF, saved apart, gives a solid "
+               "and the DWG does not",
      .drawings = {"example_r13", "example_r14"},
      .when = [](const TwinCase& c) { return dxf_adds_extended_data_of(c, "ACAD_OBJECT_CHANGE_GUID"); }},
     {.fields = {"acis.sat_text"}, .kinds = {"Solid3D", "Region", "Body"},
-     .reason = "the model of a solid, which the R2000 DXF, saved apart, writes with its logicals as numbers "
+     .reason = "the model of a solid, which the R13 or R14 DXF, saved apart, writes with its logicals as numbers "
                "(0 and 1) where the DWG writes them as words (forward, double, out, I, F), its records' names "
                "in lower case and the directions of its straight curves to twelve decimals; one model, but "
                "for the number that some vertex records hold after their edge (as in the 2018 example "
@@ -1676,7 +1974,7 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"example_r13", "example_r14"}, .when = one_model_in_two_forms},
     {.fields = {"cloning"}, .kinds = {"XRecord"},
      .reason = "the cloning flag of an extended record, which an R13 or R14 DWG does not store (0) and the "
-               "R2000 DXF writes (280)",
+               "DXF of the R13 and R14 examples, saved by a later release, writes (280)",
      .up_to = DwgVersion::AC1014,
      .when = [](const TwinCase& c) {
        return c.values != nullptr && holds(c, "0", c.values->dxf) &&
@@ -1684,8 +1982,8 @@ const std::vector<TwinRow> kTwinExemptions = {
      }},
     {.fields = {"(record)"}, .kinds = {"XRecord"},
      .reason = "a block record's link to its layout (ACAD_LAYOUTSELFREF in the block record's extension "
-               "dictionary), which the R13 or R14 DWG keeps for the round trip of its layouts and the R2000 "
-               "DXF, saved apart, which holds no layouts, leaves out",
+               "dictionary), which the R13 or R14 DWG keeps for the round trip of its layouts and the R13 or "
+               "R14 DXF, saved apart, which writes no layouts, leaves out",
      .drawings = {"example_r13", "example_r14"}, .alone_in = HeldBy::dwg,
      .when = layout_link_left_out_of_dxf},
     {.fields = {"common.graphics_data"}, .kinds = {"Wipeout"},
@@ -1695,19 +1993,19 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"two_sided", "value_270", "value_271", "value_272", "value_273", "has_advanced_values"},
      .kinds = {"Material"},
      .reason = "a material's advanced values, which the DWG read takes from the ADVMATERIAL record of its "
-               "extension dictionary, while the R2000 DXF, saved apart, writes that record as a proxy "
+               "extension dictionary, while the R13 or R14 DXF, saved apart, writes that record as a proxy "
                "object: the DXF read holds the defaults",
      .drawings = {"example_r13", "example_r14"}, .when = advanced_values_in_a_proxy_in_dxf},
     {.fields = {"anonymous"}, .kinds = {"BlockRecord"},
-     .reason = "the model space block record, which the R2000 DXF, saved apart, names \"*U\" (the name of an "
-               "anonymous block) and gives its name \"*MODEL_SPACE\" in extended data: the DXF read takes it "
-               "for anonymous",
+     .reason = "the model space block record, which the R13 or R14 DXF, saved apart, names \"*U\" (the name of "
+               "an anonymous block) and gives its name \"*MODEL_SPACE\" in extended data: the DXF read takes "
+               "it for anonymous",
      .drawings = {"example_r13", "example_r14"},
      .when = [](const TwinCase& c) {
        return holds(c, "false", "true") && dxf_writes(c, c.dxf_handle, 2, "*U");
      }},
     {.fields = {"name"}, .kinds = {"AppId"},
-     .reason = "an application id whose name the R2000 DXF, saved apart, writes cut short",
+     .reason = "an application id whose name the R13 or R14 DXF, saved apart, writes cut short",
      .drawings = {"example_r13", "example_r14"},
      .when = [](const TwinCase& c) {
        if (c.values == nullptr) return false;
@@ -2158,8 +2456,19 @@ bool covers(const TwinRow& row, const TwinCase& c, bool test_when = true) {
     return false;
   if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
   if (test_when && row.when != nullptr && !row.when(c)) return false;
-  return row.values.empty() ||
-         (c.values != nullptr && (listed(row.values, c.values->dwg) || listed(row.values, c.values->dxf)));
+  if (row.values.empty()) return true;
+  if (c.values == nullptr) return false;
+  const bool in_dwg = listed(row.values, c.values->dwg);
+  const bool in_dxf = listed(row.values, c.values->dxf);
+  switch (row.values_in) {
+    case HeldBy::dwg:
+      return in_dwg;
+    case HeldBy::dxf:
+      return in_dxf;
+    case HeldBy::either:
+      break;
+  }
+  return in_dwg || in_dxf;
 }
 
 // The row of the table that covers the case, or none.
@@ -2375,7 +2684,20 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
-      rules.in_degrees = orvane::testing::holds_angle;
+      const Handle dxf_handle = dxf_key.second;
+      rules.in_degrees = [&](std::string_view field) {
+        // A multiline text's rotation is its 50 (degrees) unless its DXF record writes an X direction
+        // (11, 21), whose angle the DXF read takes instead, or lies in a plane other than the world's,
+        // where the DXF read works out the angle at which its direction is seen from above.
+        if (kind == "MText" && field == "rotation") {
+          const orvane::testing::DxfRecordGroups::Groups* groups = dxf_groups.of(dxf_handle);
+          return groups != nullptr && number_at(twin.fields, "normal.x") == 0.0 &&
+                 number_at(twin.fields, "normal.y") == 0.0 && number_at(twin.fields, "normal.z") == 1.0 &&
+                 std::none_of(groups->begin(), groups->end(),
+                              [](const auto& group) { return group.first == 11 || group.first == 21; });
+        }
+        return orvane::testing::written_in_degrees(kind, field);
+      };
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
@@ -2387,10 +2709,10 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
           ++use[row];
           ++excused_fields;
           if (print_cases)
-            std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n",
-                        static_cast<std::size_t>(row - kTwinExemptions.data()), drawing.c_str(), kind.c_str(),
-                        format_handle_hex(dwg_key.second).c_str(), d.path.c_str(), shown(d.dwg).c_str(),
-                        shown(d.dxf).c_str());
+            std::printf(
+                "EXCUSED %zu %s %s %s %s | %s | %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
+                drawing.c_str(), kind.c_str(), format_handle_hex(dwg_key.second).c_str(), d.path.c_str(),
+                shown(described(d.dwg, d.dwg_number)).c_str(), shown(described(d.dxf, d.dxf_number)).c_str());
           continue;
         }
         ++unexplained;
@@ -2398,7 +2720,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                       << (dxf_key.second == dwg_key.second
                               ? std::string()
                               : " (DXF " + format_handle_hex(dxf_key.second) + ")")
-                      << " field " << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
+                      << " field " << d.path << ": DWG " << shown(described(d.dwg, d.dwg_number)) << ", DXF "
+                      << shown(described(d.dxf, d.dxf_number));
       }
     }
     // A record that one read holds alone needs a row.
@@ -2557,6 +2880,81 @@ TEST(TwinReadsCorpus, RowsExcuseOnlyWhatTheirReasonsName) {
   const std::vector<std::string> end_open = {"straight-curve", "$-1", "F", "#"};
   const std::vector<std::string> end_open_false = {"straight-curve", "$-1", "FALSE", "#"};
   EXPECT_FALSE(finite_range_mark(end_open, end_open_false, 2)) << "no end parameter follows";
+}
+
+// The rows whose reasons name a direction, a version or a drawing excuse the two values that way only:
+// the referenced bit of a dimension style set in the DWG alone, bit 18 of a cell's override flags in the
+// DWG before 2007 and in the DXF from 2010, a layout's viewport that the DWG leaves 0, and a number
+// written more than a unit off in the drawings whose DXF does so.
+TEST(TwinReadsCorpus, RowsExcuseTheirValuesInTheDirectionTheyName) {
+  struct Case {
+    std::string_view drawing;
+    DwgVersion version;
+    std::string_view kind;
+    std::string_view path;
+    std::string dwg;
+    std::string dxf;
+    bool excused;
+    const char* why;
+  } cases[] = {
+      {"sample_2018", DwgVersion::AC1032, "DimStyle", "flags", "64", "0", true, "bit 64 in the DWG alone"},
+      {"sample_2018", DwgVersion::AC1032, "DimStyle", "flags", "0", "64", false, "bit 64 in the DXF alone"},
+      {"example_2000", DwgVersion::AC1015, "Table", "rows[0].cells[0].override_flags", "262144", "0", true,
+       "bit 18 that a DXF before 2007 cannot write"},
+      {"example_2000", DwgVersion::AC1015, "Table", "rows[0].cells[0].override_flags", "0", "262144", false,
+       "bit 18 in the DXF alone before 2007"},
+      {"example_2010", DwgVersion::AC1024, "Table", "rows[0].cells[0].override_flags", "0", "262144", true,
+       "bit 18 that a DWG table of 2010 does not store"},
+      {"example_2010", DwgVersion::AC1024, "Table", "rows[0].cells[0].override_flags", "262144", "0", false,
+       "bit 18 in the DWG alone from 2010"},
+      {"example_2007", DwgVersion::AC1021, "Table", "rows[0].cells[0].override_flags", "262144", "0", false,
+       "bit 18 in a table of 2007, which both files hold"},
+      {"sample_2000", DwgVersion::AC1015, "Layout", "viewport_handle", "0", "147", true,
+       "the model layout's viewport that the DWG leaves 0"},
+      {"sample_2000", DwgVersion::AC1015, "Layout", "viewport_handle", "147", "0", false,
+       "a viewport that the DXF leaves 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RecordFields record{std::string(c.kind), {}};
+    const RecordDifference values{std::string(c.path), c.dwg, c.dxf};
+    TwinCase twin;
+    twin.drawing = c.drawing;
+    twin.version = c.version;
+    twin.kind = c.kind;
+    twin.dwg_handle = twin.dxf_handle = 0x4F2;
+    const std::string field = field_of(c.path);
+    twin.field = field;
+    twin.dwg = twin.dxf = &record;
+    twin.values = &values;
+    EXPECT_EQ(row_for(kTwinExemptions, twin) != nullptr, c.excused);
+  }
+
+  // A number that a DXF writes 1.13 units of its 16th digit off: excused where the DXF of the drawing
+  // writes so (up to 1.6 units), not elsewhere, and not 2.5 units off.
+  struct Number {
+    std::string_view drawing;
+    double dxf;
+    bool excused;
+  } numbers[] = {{"example_2004", 9471.232520617398, true},
+                 {"2000_entities-2d", 9471.232520617398, false},
+                 {"example_2004", 9471.232520617402, false}};
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(n.drawing);
+    const RecordFields dwg{"Solid", {{"third_corner.x", "a", 9471.2325206174, false}}};
+    const RecordFields dxf{"Solid", {{"third_corner.x", "b", n.dxf, false}}};
+    const RecordDifference values{"third_corner.x", "a", "b"};
+    TwinCase twin;
+    twin.drawing = n.drawing;
+    twin.version = DwgVersion::AC1018;
+    twin.kind = "Solid";
+    twin.dwg_handle = twin.dxf_handle = 0x4EF;
+    twin.field = "third_corner.x";
+    twin.dwg = &dwg;
+    twin.dxf = &dxf;
+    twin.values = &values;
+    EXPECT_EQ(row_for(kTwinExemptions, twin) != nullptr, n.excused);
+  }
 }
 
 }  // namespace twin_reads_corpus_test

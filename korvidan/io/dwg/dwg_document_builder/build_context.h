@@ -49,6 +49,9 @@ struct DwgBuildContext {
   std::vector<Name> linetype_name_list;
   // Entity handle -> the block record whose owned-entity list names it (a later block wins).
   KeyedHashMap<Handle, Handle> owner_links;
+  // The APPID record named "ACAD" (the last such record), whose extended data an R13 dictionary
+  // marks its hard-owned entries with; 0 when the drawing has none.
+  Handle acad_application = 0;
 
   Handle model_space_block = 0;
   Handle paper_space_block = 0;

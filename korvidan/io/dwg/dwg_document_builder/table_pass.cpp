@@ -316,6 +316,7 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
     case type_code::kAppId: {
       object_reader::AppIdData data = object_reader::read_appid(record, format_class);
       data.handle = own;
+      if (ascii_iequal(data.name, "ACAD")) ctx.acad_application = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }

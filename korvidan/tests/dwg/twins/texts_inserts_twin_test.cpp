@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -179,7 +180,7 @@ struct MTextSpec {
   std::string value = "{\\fArial|b1;Twin}\\Pnext line";
   Vector3 insertion{5.0, 6.5, -1.5};
   Vector3 normal{0.0, 0.6, 0.8};
-  Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
+  Vector3 x_axis{-0.5, 0.0, 0.0};     // points along -x: rotation 180 degrees
   double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
   bool dxf_direction = true;          // false: the DXF gives neither 11 nor 50
   double rect_width = 45.0;
@@ -243,7 +244,8 @@ void write_mtext(RecordWriter& w, const MTextSpec& m, bool embedded = false) {
   }
   if (embedded || w.format_class() >= DwgFormatClass::R2004) {
     d.write_bit_long(static_cast<int32_t>(m.background_flags));
-    if ((m.background_flags & 1) != 0 || ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
+    if ((m.background_flags & 1) != 0 ||
+        ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
       d.write_bit_double(m.background_scale);
       if (m.background_rgb != 0) {
         d.write_cmc_color(0xC2000000u | m.background_rgb, 0, "", "", version);
@@ -285,16 +287,12 @@ void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
   } else if (m.dxf_direction) {
     g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
   }
-  g.add_real(42, m.extents_width)
-      .add_real(43, m.extents_height);
+  g.add_real(42, m.extents_width).add_real(43, m.extents_height);
   if (version >= DwgVersion::AC1015) g.add_int(73, m.spacing_style).add_real(44, m.spacing_factor);
   if (m.background_flags != 0) {
-    g.add_int(90, m.background_flags)
-        .add_int(63, m.background_color)
-        .add_real(45, m.background_scale);
+    g.add_int(90, m.background_flags).add_int(63, m.background_color).add_real(45, m.background_scale);
     if (m.background_rgb != 0) g.add_int(421, m.background_rgb);
-    g
-        .add_int(441, m.background_transparency);
+    g.add_int(441, m.background_transparency);
   }
   if (m.column_type != 0) {
     g.add(101, "Embedded Object")
@@ -375,9 +373,12 @@ TEST(TextsInsertsTwin, AttributeDefinitionsReadAlikeFromBothFormats) {
     bool multiline;
   };
   const Case cases[] = {
-      {DwgVersion::AC1014, 1 | 4, false}, {DwgVersion::AC1015, 2 | 8, false},
-      {DwgVersion::AC1021, 1 | 2 | 4 | 8, false}, {DwgVersion::AC1024, 8, false},
-      {DwgVersion::AC1032, 4, false}, {DwgVersion::AC1032, 1 | 8, true},
+      {DwgVersion::AC1014, 1 | 4, false},
+      {DwgVersion::AC1015, 2 | 8, false},
+      {DwgVersion::AC1021, 1 | 2 | 4 | 8, false},
+      {DwgVersion::AC1024, 8, false},
+      {DwgVersion::AC1032, 4, false},
+      {DwgVersion::AC1032, 1 | 8, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(trace(c.version, "flags " + std::to_string(c.flags) + (c.multiline ? " multi-line" : "")));
@@ -394,7 +395,8 @@ TEST(TextsInsertsTwin, AttributeDefinitionsReadAlikeFromBothFormats) {
     add_attribute_groups(attdef, a, true, c.version);
 
     // The x-axis direction of the held MTEXT: a DWG record stores it, DXF turns it into the rotation.
-    const auto twins = orvane::testing::compare_twins(section, attdef, 0x2A, {"common", "mtext.x_axis_direction"});
+    const auto twins =
+        orvane::testing::compare_twins(section, attdef, 0x2A, {"common", "mtext.x_axis_direction"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
@@ -489,8 +491,8 @@ TEST(TextsInsertsTwin, InsertsAndArraysReadAlikeFromBothFormats) {
   uniform.scale_code = 2;
   const Case cases[] = {
       {DwgVersion::AC1014, InsertSpec{}}, {DwgVersion::AC1015, InsertSpec{}}, {DwgVersion::AC1015, mirrored},
-      {DwgVersion::AC1015, unit_x},       {DwgVersion::AC1015, uniform},
-      {DwgVersion::AC1015, array},        {DwgVersion::AC1018, array},       {DwgVersion::AC1032, array},
+      {DwgVersion::AC1015, unit_x},       {DwgVersion::AC1015, uniform},      {DwgVersion::AC1015, array},
+      {DwgVersion::AC1018, array},        {DwgVersion::AC1032, array},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(trace(c.version, c.insert.columns != 0 ? "MINSERT" : "INSERT"));
@@ -505,7 +507,8 @@ TEST(TextsInsertsTwin, InsertsAndArraysReadAlikeFromBothFormats) {
 
     // DXF has no name of its own for an array: an INSERT with counts is one, so only the DWG read
     // knows that the record was a MINSERT.
-    const auto twins = orvane::testing::compare_twins(section, insert, 0x2A, {"common", "block_name", "is_minsert"});
+    const auto twins =
+        orvane::testing::compare_twins(section, insert, 0x2A, {"common", "block_name", "is_minsert"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
@@ -555,7 +558,8 @@ TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
     RecordWriter a2 = orvane::testing::entity_writer(version, common_of(0x2C, 0x2A));
     write_attribute(a2, second, false);
     section.add_raw(0x2C, a2.finish(type_code::kAttrib));
-    section.add_raw(0x2D, orvane::testing::entity_writer(version, common_of(0x2D, 0x2A)).finish(type_code::kSeqend));
+    section.add_raw(
+        0x2D, orvane::testing::entity_writer(version, common_of(0x2D, 0x2A)).finish(type_code::kSeqend));
 
     DxfBuilder insert;
     add_entity_head(insert, "INSERT", 0x2A);
@@ -650,9 +654,26 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
     mtext.add(100, "AcDbMText");
     add_mtext_groups(mtext, c.mtext, c.version);
 
-    // The x-axis direction: a DWG record stores it, DXF turns it into the rotation (compared).
-    const auto twins = orvane::testing::compare_twins(section, mtext, 0x2A, {"common", "x_axis_direction"});
+    // The x-axis direction: a DWG record stores it, DXF turns it into the rotation (compared). An angle
+    // (50) in a plane other than the world's the DXF read turns into the angle at which the text's
+    // direction is seen from above, through its cosine, sine and arc tangent: that rotation agrees with
+    // the DWG's to the last bits of the working out, not at the digits of the degrees written.
+    const bool angle_in_plane = c.mtext.dxf_rotation_degrees != 0.0 && c.mtext.normal.z != 1.0;
+    const auto twins =
+        angle_in_plane
+            ? orvane::testing::compare_twins(section, mtext, 0x2A, {"common", "x_axis_direction", "rotation"})
+            : orvane::testing::compare_twins(section, mtext, 0x2A, {"common", "x_axis_direction"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
+    if (angle_in_plane) {
+      const Document dwg = orvane::testing::dwg_document(section);
+      const Document dxf = orvane::testing::dxf_document(orvane::testing::dxf_entities_file(mtext));
+      const Entity* from_dwg = orvane::testing::entity_with_handle(dwg, 0x2A);
+      const Entity* from_dxf = orvane::testing::entity_with_handle(dxf, 0x2A);
+      ASSERT_TRUE(from_dwg != nullptr && from_dxf != nullptr);
+      const double a = from_dwg->get_if<MText>()->rotation;
+      const double b = from_dxf->get_if<MText>()->rotation;
+      EXPECT_NEAR(a, b, 4 * std::numeric_limits<double>::epsilon() * std::fabs(a));
+    }
   }
 }
 
@@ -688,8 +709,8 @@ TEST(TextsInsertsTwin, AShapeReadsAlikeFromBothFormats) {
         .add_point(210, 0.0, -0.8, 0.6);
 
     // DWG names the shape by number and shape file, DXF by name.
-    const auto twins =
-        orvane::testing::compare_twins(section, shape, 0x2A, {"common", "name", "shape_number", "style_handle"});
+    const auto twins = orvane::testing::compare_twins(section, shape, 0x2A,
+                                                      {"common", "name", "shape_number", "style_handle"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }

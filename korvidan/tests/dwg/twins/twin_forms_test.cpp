@@ -212,42 +212,61 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
   }
 }
 
-// Numbers agree when a DXF that writes one with 16 significant digits, and at most 16 decimals, could
-// give the other: within a unit of that last digit (and the last bit of the double read back), for an
-// angle in the degrees it was written in.
+// Numbers agree when the DXF's is what a DXF reader reads back from digits that a DXF writes for the
+// DWG's: 16 significant digits, or 16 decimals, within a unit of their last digit (cut or rounded), the
+// reader giving the double nearest to them; an angle that a DXF writes in degrees at the digits of its
+// degrees, which the reader multiplies by 0.017453292519943295, and at those alone. A row of the twin
+// test may let numbers lie further off (`units`).
 TEST(TwinForms, NumbersCompareAtTheDigitsADxfWrites) {
+  constexpr double kRadiansPerDegree = 0.017453292519943295;
   struct Case {
     double dwg;
     double dxf;
     bool angle;
     bool agree;
     const char* why;
+    double units = 1.0;
   } cases[] = {
       {0.0, 1e-9, false, false, "a knot tolerance of 0 and of 1e-9"},
       {0.0, 1e-10, false, false, "a control tolerance of 0 and of 1e-10"},
       {0.1 + 0.2, 0.3, false, true, "0.30000000000000004 is written 0.3000000000000000"},
-      {1.0, 1.0000000000000004, false, true, "1.0000000000000004 is written 1.000000000000000"},
+      {1.0000000000000004, 1.0, false, true, "1.0000000000000004 is written 1.000000000000000"},
+      {1.0, 1.0000000000000004, false, false, "1.0 is written whole: its double read back is 1.0"},
       {1.0, 1.000000000000002, false, false, "two units of the 16th digit apart"},
       {487.19489088771149, 487.1948908877114, false, true, "a radius cut after its 16th digit"},
       {9.000000000000002, 9.000000000000008, false, false, "six units of the 16th digit of a number near 9"},
       {84.69406211131027, 84.69406211131033, false, false, "a view centre six units of its 16th digit apart"},
-      {8752.3643759707629, 8752.3643759707611, false, true, "a unit of the 16th digit and the last bit"},
-      {2.0024208265916279, 114.7302621727979 * std::numbers::pi / 180, true, true,
-       "an angle written in degrees"},
-      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * std::numbers::pi / 180, true, true,
+      {8752.3643759707629, 8752.3643759707611, false, true,
+       "cut to 8752.364375970762, whose nearest double lies below it"},
+      {571.5, 571.4999999999999, false, true, "one unit of the 16th digit below a number it holds whole"},
+      {9471.2325206174, 9471.232520617398, false, false,
+       "1.13 units of the 16th digit off, which the last bit of the double would have passed"},
+      {9471.2325206174, 9471.232520617398, false, true, "the same within 1.6 units", 1.6},
+      {86.741563606561286, 86.74156360656127, false, false, "1.58 units of the 16th digit off"},
+      {2.0024208265916279, 114.7302621727979 * kRadiansPerDegree, true, true, "an angle written in degrees"},
+      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * kRadiansPerDegree, true, true,
        "an angle whose degrees are cut after their 16th digit, which lies further off in its radians"},
-      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * std::numbers::pi / 180, false, false,
+      {12.345678901234569 * std::numbers::pi / 180, 12.34567890123456 * kRadiansPerDegree, false, false,
        "the same numbers in a field that holds no angle: beyond a unit of the 16th decimal"},
-      {2456795.1563936691, 2456795.156393669, false, true, "a date written with nine decimals"},
+      {1.1652649269650808, 1.16526492696508, false, true, "an arc dimension's angle, written in radians"},
+      {1.1652649269650808, 1.16526492696508, true, false,
+       "the same numbers taken for degrees: the digits of their radians do not count"},
+      {2456795.1563936696, 2456795.156393669, false, true, "a date written with nine decimals"},
       {2456795.156393669, 2456795.156393674, false, false, "a date five units of its 16th digit apart"},
-      {-1000.0, -1000.0000000000004, false, true, "a power of ten, whose 16th digit is the 12th decimal"},
+      {-1000.0000000000004, -1000.0, false, true, "a power of ten, whose 16th digit is the 12th decimal"},
       {1000.0, 1000.000000000002, false, false, "two units of the 16th digit of 1000"},
       {-0.00027463724868679, -0.0002746372486868, false, true, "a number below 1 written with 16 decimals"},
+      {-0.036041372146852574, -0.03604137214685257, false, true,
+       "a number below 0.1 written with 16 significant digits (17 decimals)"},
       {0.0, 2e-16, false, false, "two units of the 16th decimal"},
       {1e-300, 0.0, false, true, "a tiny number, whose 16 decimals are all 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    if (c.units != 1.0) {
+      EXPECT_EQ(orvane::testing::written_within_units(c.dwg, c.dxf, c.units), c.agree);
+      continue;
+    }
     EXPECT_EQ(c.angle ? orvane::testing::same_angle_as_written(c.dwg, c.dxf)
                       : orvane::testing::same_number_as_written(c.dwg, c.dxf),
               c.agree);

@@ -1,11 +1,16 @@
 // The arms of the object path for dictionaries and what drawings file in them: dictionaries with
 // and without a default entry, dictionary variables, groups, sort tables and extension records.
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 
@@ -32,6 +37,32 @@ ReferenceKind xrecord_reference_kind(rd::XRecordHandleKind kind) {
     default:
       return ReferenceKind::SoftPointer;  // the kind of a plain reference
   }
+}
+
+// Whether the record's extended data of the ACAD application holds the text "TREAT_AS_HARD" followed
+// by a 16-bit integer other than 0: an R13 dictionary, which stores no hard-owner flag, marks so that
+// it owns its entries hard (its DXF writes them with 360 and the same extended data). The items are
+// those of an R13 block: a text is its length (one byte), its code page (two) and its bytes, a 16-bit
+// integer (code 70) two bytes, low byte first.
+bool treats_entries_as_hard(const std::vector<ExtendedDataBlock>& blocks, Handle acad) {
+  constexpr std::string_view kTreatAsHard = "TREAT_AS_HARD";
+  if (acad == 0) return false;
+  for (const ExtendedDataBlock& block : blocks) {
+    if (block.application_handle != acad) continue;
+    const std::vector<uint8_t>& bytes = block.bytes;
+    bool after_mark = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const uint8_t code = bytes[at];
+      const std::optional<std::size_t> size = extended_data_item_size(bytes, at + 1, code, false);
+      if (!size) break;
+      if (after_mark && code == 70) return (bytes[at + 1] | bytes[at + 2] << 8) != 0;
+      after_mark = code == 0 && bytes[at + 1] == kTreatAsHard.size() &&
+                   std::equal(kTreatAsHard.begin(), kTreatAsHard.end(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+      at += 1 + *size;
+    }
+  }
+  return false;
 }
 
 Object convert_xrecord(RecordConversion& c, const ObjectCommonData& common) {
@@ -78,11 +109,15 @@ std::optional<ObjectArmResult> convert_dictionary_arm(RecordConversion& c, const
       dictionary.handle = c.handle;
       dictionary.owner = data.owner;
       // The entries a dictionary owns hard, as DXF 360 marks them: all of them when the dictionary's
-      // hard-owner flag is set (its references are then still soft-owner ones), else those held by a
-      // hard-owner reference.
+      // hard-owner flag is set (its references are then still soft-owner ones) or, in an R13 record,
+      // which has no such flag, when its extended data say so; else those held by a hard-owner
+      // reference.
+      const bool all_hard =
+          read.hard_owner || (c.version() == DwgVersion::AC1012 &&
+                              treats_entries_as_hard(data.header.extended_data, c.context.acad_application));
       std::vector<std::string> hard_owned;
       for (const rd::DictionaryEntry& entry : read.entries) {
-        if (read.hard_owner || entry.hard_owned) hard_owned.push_back(entry.name);
+        if (all_hard || entry.hard_owned) hard_owned.push_back(entry.name);
       }
       dictionary.mark_all_hard_owned(std::move(hard_owned));
       dictionary.entries = entries_of(read.entries);
