@@ -1972,14 +1972,6 @@ const std::vector<TwinRow> kTwinExemptions = {
                "for the number that some vertex records hold after their edge (as in the 2018 example "
                "above)",
      .drawings = {"example_r13", "example_r14"}, .when = one_model_in_two_forms},
-    {.fields = {"cloning"}, .kinds = {"XRecord"},
-     .reason = "the cloning flag of an extended record, which an R13 or R14 DWG does not store (0) and the "
-               "DXF of the R13 and R14 examples, saved by a later release, writes (280)",
-     .up_to = DwgVersion::AC1014,
-     .when = [](const TwinCase& c) {
-       return c.values != nullptr && holds(c, "0", c.values->dxf) &&
-              dxf_writes(c, c.dxf_handle, 280, c.values->dxf);
-     }},
     {.fields = {"(record)"}, .kinds = {"XRecord"},
      .reason = "a block record's link to its layout (ACAD_LAYOUTSELFREF in the block record's extension "
                "dictionary), which the R13 or R14 DWG keeps for the round trip of its layouts and the R13 or "
