@@ -563,8 +563,10 @@ std::string far_triangles_hatch(double reach) {
                        {{0, {0, 0}, {0, 1}, {}}});
 }
 
-std::string line_array(uint32_t side) {
-  DxfBuilder dxf;
+namespace {
+
+// A MINSERT of side x side cells 1 apart of a block of one LINE, after what `dxf` holds.
+std::string line_array_after(DxfBuilder dxf, uint32_t side) {
   dxf.section("BLOCKS");
   begin_block(dxf, "L");
   line(dxf, "0", 0, 0, 0.5, 0.5);
@@ -573,6 +575,12 @@ std::string line_array(uint32_t side) {
   insert(dxf, "0", "L", 0, 0, 1, side, side, 1);
   dxf.end_section().eof();
   return dxf.text();
+}
+
+}  // namespace
+
+std::string line_array(uint32_t side) {
+  return line_array_after(DxfBuilder(), side);
 }
 
 std::string triangle_fill_array(uint32_t side) {
@@ -609,15 +617,7 @@ std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t 
 }
 
 std::string line_array_seen_at_last_cell(uint32_t side) {
-  DxfBuilder dxf = with_extents(side - 1.25, side - 0.25);
-  dxf.section("BLOCKS");
-  begin_block(dxf, "L");
-  line(dxf, "0", 0, 0, 0.5, 0.5);
-  end_block(dxf).end_section();
-  dxf.section("ENTITIES");
-  insert(dxf, "0", "L", 0, 0, 1, side, side, 1);
-  dxf.end_section().eof();
-  return dxf.text();
+  return line_array_after(with_extents(side - 1.25, side - 0.25), side);
 }
 
 }  // namespace work_drawings

@@ -30,6 +30,7 @@ namespace assoc = dwg_class::assoc;
 namespace cn = dwg_class::constraint_node;
 using modeler_part_fixture::expect_modeler_wireframe;
 using modeler_part_fixture::small_sab;
+using modeler_part_fixture::write_modeler_tail;
 using modeler_part_fixture::write_modeler_wireframe;
 
 DwgFormatClass format_of(DwgVersion version) {
@@ -947,13 +948,7 @@ TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
        [&](RecordWriter& w) {
          ref_header(w);
          write_modeler_wireframe(w);
-         w.data().write_bit_long(0);  // no handle entries
-         w.data().write_bit(true);
-         w.data().write_bit_long(11);
-         w.data().write_bit_short(12);
-         w.data().write_bit_short(13);
-         for (uint8_t b = 1; b <= 8; ++b) w.data().write_raw_char(b);
-         w.data().write_bit_long(14);
+         write_modeler_tail(w);
        },
        [](const AssocObjectRecord& r) {
          const auto* p = r.get_if<assoc::AsmBodyActionParam>();

@@ -83,6 +83,19 @@ inline void write_modeler_wireframe(RecordWriter& w) {
   d.write_bit(true);   // end flag
 }
 
+// What follows the wireframe of an R2013 modeler part that lists no handle entries: its tail, with
+// the flag set, 11, 12, 13, the bytes 1 to 8 and 14.
+inline void write_modeler_tail(RecordWriter& w) {
+  auto& d = w.data();
+  d.write_bit_long(0);  // no handle entries
+  d.write_bit(true);
+  d.write_bit_long(11);
+  d.write_bit_short(12);
+  d.write_bit_short(13);
+  for (uint8_t b = 1; b <= 8; ++b) d.write_raw_char(b);
+  d.write_bit_long(14);
+}
+
 inline void expect_modeler_wireframe(const ModelerGeometryData& body) {
   EXPECT_EQ(body.point_of_reference, (Vector3{1, 2, 3}));
   EXPECT_EQ(body.isoline_count, 4u);

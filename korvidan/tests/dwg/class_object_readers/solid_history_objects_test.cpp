@@ -27,6 +27,7 @@ using orvane::testing::RecordWriter;
 namespace sh = dwg_class::solid_history;
 using modeler_part_fixture::expect_modeler_wireframe;
 using modeler_part_fixture::small_sab;
+using modeler_part_fixture::write_modeler_tail;
 using modeler_part_fixture::write_modeler_wireframe;
 
 DwgFormatClass format_of(DwgVersion version) {
@@ -240,13 +241,7 @@ TEST(SolidHistory, KindsEndOnTheirLastFieldsBit) {
        [](RecordWriter& w) {
          write_node_header(w);
          write_modeler_wireframe(w);
-         w.data().write_bit_long(0);  // no handle entries
-         w.data().write_bit(true);
-         w.data().write_bit_long(11);
-         w.data().write_bit_short(12);
-         w.data().write_bit_short(13);
-         for (uint8_t b = 1; b <= 8; ++b) w.data().write_raw_char(b);
-         w.data().write_bit_long(14);
+         write_modeler_tail(w);
        },
        [](const SolidHistoryData& r) {
          const ModelerGeometryData& geometry = r.get_if<sh::Brep>()->geometry;

@@ -43,6 +43,18 @@ Result<std::vector<Handle>> read_reactor_handles(DxfCodeReader& reader) {
   return handles;
 }
 
+void append_reactors(DxfCodeReader& reader, EntityCommon& common, std::vector<Handle>&& reactors) {
+  if (reactors.empty()) return;
+  if (ReadWork* work = reader.work()) work->reactor_handles_copied += reactors.size();
+  common.edit_extras([&reactors](EntityCommonExtras& extras) {
+    if (extras.reactors.empty()) {
+      extras.reactors = std::move(reactors);
+    } else {
+      extras.reactors.insert(extras.reactors.end(), reactors.begin(), reactors.end());
+    }
+  });
+}
+
 Result<std::optional<Handle>> read_xdictionary_handle(DxfCodeReader& reader) {
   std::optional<Handle> handle;
   Result<void> done = read_brace_group(

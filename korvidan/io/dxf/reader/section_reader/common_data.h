@@ -22,6 +22,11 @@ namespace korvidan {
 // (consumed, whatever its value), the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<std::vector<Handle>> read_reactor_handles(DxfCodeReader& reader);
 
+// A record that keeps the reactors of every "{ACAD_REACTORS" group it holds: the group's handles
+// join those of earlier groups in place (copying the list once per group would cost the square of
+// the groups), counted in the reader's work.
+void append_reactors(DxfCodeReader& reader, EntityCommon& common, std::vector<Handle>&& reactors);
+
 // The body of a "{ACAD_XDICTIONARY" group: the last readable 360 handle, or none; it ends like
 // read_reactor_handles.
 [[nodiscard]] Result<std::optional<Handle>> read_xdictionary_handle(DxfCodeReader& reader);

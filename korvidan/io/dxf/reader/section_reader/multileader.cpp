@@ -35,18 +35,7 @@ Result<void> read_multileader_application_group(DxfCodeReader& reader, std::stri
     if (name == "{ACAD_REACTORS" && pair.code == 330 && h) reactors.push_back(*h);
     if (name == "{ACAD_XDICTIONARY" && pair.code == 360 && h) common.set_xdictionary(*h);
   }
-  // The group's reactors join those of earlier groups in place: copying the list once per group
-  // would cost the square of the groups.
-  if (!reactors.empty()) {
-    if (ReadWork* work = reader.work()) work->reactor_handles_copied += reactors.size();
-    common.edit_extras([&reactors](EntityCommonExtras& extras) {
-      if (extras.reactors.empty()) {
-        extras.reactors = std::move(reactors);
-      } else {
-        extras.reactors.insert(extras.reactors.end(), reactors.begin(), reactors.end());
-      }
-    });
-  }
+  append_reactors(reader, common, std::move(reactors));
   return {};
 }
 

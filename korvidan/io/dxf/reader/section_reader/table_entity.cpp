@@ -59,18 +59,7 @@ Result<void> read_table_application_group(DxfCodeReader& reader, std::string_vie
       if (const std::optional<Handle> h = table_handle_of(pair)) reactors.push_back(*h);
     }
   }
-  // The group's reactors join those of earlier groups in place: copying the list once per group
-  // would cost the square of the groups.
-  if (!reactors.empty()) {
-    if (ReadWork* work = reader.work()) work->reactor_handles_copied += reactors.size();
-    common.edit_extras([&reactors](EntityCommonExtras& extras) {
-      if (extras.reactors.empty()) {
-        extras.reactors = std::move(reactors);
-      } else {
-        extras.reactors.insert(extras.reactors.end(), reactors.begin(), reactors.end());
-      }
-    });
-  }
+  append_reactors(reader, common, std::move(reactors));
   return {};
 }
 
