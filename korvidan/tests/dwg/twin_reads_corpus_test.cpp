@@ -910,15 +910,24 @@ bool direction_written_as_unit_vector(const TwinCase& c) {
   const auto length = [](const std::array<double, 3>& v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   };
-  const double dwg_length = length(dwg);
   const double written_length = length(*written);
-  if (dwg_length == 1.0 || !within_bits(dwg_length, 1.0)) return false;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    if (!orvane::testing::written_within_units(dwg[axis] / dwg_length, (*written)[axis], units_off(c)) ||
-        !within_bits(dxf[axis], (*written)[axis] / written_length))
-      return false;
+  const auto written_divided_by = [&](double dwg_length) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (!orvane::testing::written_within_units(dwg[axis] / dwg_length, (*written)[axis], units_off(c)) ||
+          !within_bits(dxf[axis], (*written)[axis] / written_length))
+        return false;
+    }
+    return true;
+  };
+  // The length the writer divided by, off 1 in its last bits: the square root here may miss it by its
+  // last bit, as one worked out in extended precision and rounded twice does (the sum of squares
+  // 1 - 2^-53 has the root 0.9999999999999999, rounded twice 1.0).
+  const double dwg_length = length(dwg);
+  for (const double divisor :
+       {dwg_length, std::nextafter(dwg_length, 0.0), std::nextafter(dwg_length, 2.0)}) {
+    if (divisor != 1.0 && within_bits(divisor, 1.0) && written_divided_by(divisor)) return true;
   }
-  return true;
+  return false;
 }
 
 // The rotation of a multiline text whose DXF writes its X direction (11, 21): each read works it out
