@@ -193,12 +193,16 @@ std::optional<std::size_t> Document::indexed_block_record_position(Handle handle
     if (!run_.block_record_positions.try_emplace(h, run_.indexed_block_records).second)
       run_.block_record_handles_repeat = true;
   }
+  if (handle != 0 && handle == run_.found_owner) return run_.found_position;
   const auto it = run_.block_record_positions.find(handle);
   if (it == run_.block_record_positions.end()) return std::nullopt;
+  run_.found_owner = handle;
+  run_.found_position = it->second;
   return it->second;
 }
 
 void Document::drop_block_record_index() {
+  run_.found_owner = 0;
   run_.indexed_block_records = 0;
   run_.block_record_handles_repeat = false;
   KeyedHashMap<Handle, std::size_t>().swap(run_.block_record_positions);
@@ -207,6 +211,7 @@ void Document::drop_block_record_index() {
 void Document::block_record_handle_changed(std::size_t position, Handle old_handle) {
   // A record the index has not reached yet is indexed with its new handle when it is reached.
   if (run_.depth == 0 || position >= run_.indexed_block_records) return;
+  run_.found_owner = 0;
   if (run_.block_record_handles_repeat) {
     drop_block_record_index();
     return;
@@ -231,39 +236,41 @@ void Document::block_records_changed() {
 
 void Document::HandleLedger::hold(Handle handle) {
   if (handle == 0) return;
-  // Most handles come in ascending runs: one past the last range extends it in constant time.
-  if (!ranges_.empty()) {
-    auto last = std::prev(ranges_.end());
-    if (handle == last->second + 1 && last->second != kLargestHandle) {
-      last->second = handle;
-      return;
+  // One past the range the last handle fell in extends it in constant time, joining the range after
+  // it when the two meet.
+  if (grown_ != ranges_.end() && grown_->second != kLargestHandle && handle == grown_->second + 1) {
+    grown_->second = handle;
+    const auto next = std::next(grown_);
+    if (next != ranges_.end() && next->first == handle + 1) {
+      grown_->second = next->second;
+      ranges_.erase(next);
     }
-    if (handle > last->second) {
-      ranges_.emplace_hint(ranges_.end(), handle, handle);
-      return;
-    }
+    return;
   }
   // The range that starts after the handle, and the one before it.
   auto next = ranges_.upper_bound(handle);
   if (next != ranges_.begin()) {
     auto before = std::prev(next);
-    if (handle <= before->second) return;  // held already
+    if (handle <= before->second) {  // held already
+      grown_ = before;
+      return;
+    }
     if (handle == before->second + 1) {
       before->second = handle;
       if (next != ranges_.end() && next->first == handle + 1) {
         before->second = next->second;
         ranges_.erase(next);
       }
+      grown_ = before;
       return;
     }
   }
   if (next != ranges_.end() && next->first == handle + 1) {
     const Handle last = next->second;
-    ranges_.erase(next);
-    ranges_.emplace(handle, last);
+    grown_ = ranges_.emplace_hint(ranges_.erase(next), handle, last);
     return;
   }
-  ranges_.emplace(handle, handle);
+  grown_ = ranges_.emplace_hint(next, handle, handle);
 }
 
 std::optional<Handle> Document::HandleLedger::lowest_from(Handle from) const {
@@ -293,6 +300,7 @@ void Document::RunState::drop_lists() {
   std::vector<Handle>().swap(table_side);
   indexed_block_records = 0;
   block_record_handles_repeat = false;
+  found_owner = 0;
   KeyedHashMap<Handle, std::size_t>().swap(block_record_positions);
 }
 

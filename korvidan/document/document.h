@@ -252,12 +252,19 @@ class Document {
   // finding the lowest from a handle cost the logarithm of the number of ranges.
   class HandleLedger final : public HeldHandles {
    public:
+    HandleLedger() = default;
+    HandleLedger(const HandleLedger&) = delete;  // `grown_` points into its own ranges
+    HandleLedger& operator=(const HandleLedger&) = delete;
     void hold(Handle handle);
     std::optional<Handle> lowest_from(Handle from) const override;
     std::size_t range_count() const { return ranges_.size(); }
 
    private:
     std::map<Handle, Handle> ranges_;  // first -> last, disjoint and never adjacent
+    // The range the last handle held fell in: a drawing's records mostly come in ascending runs,
+    // also where a higher handle was held before them (a table record made late), so the next
+    // handle mostly extends this one.
+    std::map<Handle, Handle>::iterator grown_ = ranges_.end();
   };
 
   // Inside a run: the block record at `position` was given another handle than `old_handle`; the
@@ -342,6 +349,9 @@ class Document {
     // Two indexed block records share a handle: a record that takes another handle then has the
     // index made again, since the next record of its old handle is not known.
     bool block_record_handles_repeat = false;
+    // The last record found by handle: a section's entities mostly name one owner.
+    Handle found_owner = 0;
+    std::size_t found_position = 0;
     // Where allocate_handle's search below next_handle goes on: the handles under it are in use,
     // held or were handed out in this run.
     Handle lowest_unsearched = 1;

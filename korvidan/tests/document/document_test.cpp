@@ -190,6 +190,15 @@ TEST(Document, HandleLedgerKeepsRangesOfHeldHandles) {
                                                              {13, 20}, {22, kMax - 1}, {kMax, kMax}};
   for (const auto& [from, want] : lowest) EXPECT_EQ(ledger.lowest_from(from), want) << from;
   EXPECT_EQ(Document::HandleLedger().lowest_from(1), std::nullopt);
+
+  // An ascending run below a higher handle held before it, which grows into the range above it.
+  Document::HandleLedger below;
+  for (const Handle h : {Handle{100}, Handle{33}, Handle{34}, Handle{30}, Handle{31}, Handle{32}})
+    below.hold(h);
+  EXPECT_EQ(below.range_count(), 2u) << "30-34 and 100";
+  const std::pair<Handle, std::optional<Handle>> from_below[] = {
+      {29, 30}, {32, 32}, {35, 100}, {101, std::nullopt}};
+  for (const auto& [from, want] : from_below) EXPECT_EQ(below.lowest_from(from), want) << from;
 }
 
 // A copy made inside a run is in no run: it looks at its own tables, not at the lists of the run.

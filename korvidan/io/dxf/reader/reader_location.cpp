@@ -11,8 +11,8 @@ ReaderLocation LocationState::snapshot() const {
   return copy;
 }
 
-void hold_record_handle(const LocationState& location, const CodePair& pair) {
-  if (const std::optional<Handle> h = pair.handle_value(); h && *h != 0) location.handles->hold(*h);
+void hold_record_handle(const LocationState& location, Handle handle) {
+  location.handles->hold(handle);
 }
 
 }  // namespace korvidan

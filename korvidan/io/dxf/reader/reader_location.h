@@ -42,8 +42,8 @@ struct LocationState {
   ReaderLocation snapshot() const;
 };
 
-// Hands a handle group's value to the location's sink.
-void hold_record_handle(const LocationState& location, const CodePair& pair);
+// Hands a record's handle to the location's sink.
+void hold_record_handle(const LocationState& location, Handle handle);
 
 // Updates the location after a pair was read: the offset and line of the pair; a group 0 names a
 // new record and forgets the handle; the record's first good group 5 sets the handle (a later one
@@ -60,14 +60,18 @@ inline void note_record_context(LocationState& location, const CodePair& pair,
       location.record_type = pair.value;
       location.handle.reset();
       break;
-    case 5:
+    case 5: {
       if (location.record_type && *location.record_type == "DIMSTYLE") break;
-      if (location.handles != nullptr) hold_record_handle(location, pair);
-      if (!location.handle) location.handle = pair.handle_value();
+      if (location.handle && location.handles == nullptr) break;
+      const std::optional<Handle> h = pair.handle_value();  // parsed once, for both
+      if (!location.handle) location.handle = h;
+      if (location.handles != nullptr && h && *h != 0) hold_record_handle(location, *h);
       break;
+    }
     case 105:
-      if (location.handles != nullptr) hold_record_handle(location, pair);
       location.handle = pair.handle_value();
+      if (location.handles != nullptr && location.handle && *location.handle != 0)
+        hold_record_handle(location, *location.handle);
       break;
     default:
       break;
