@@ -346,18 +346,23 @@ Result<Handle> Document::add_entity(Entity entity) {
     h = *allocated;
     entity.as_ops().set_handle(h);
   }
-  if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
-    for (Attribute& attribute : insert->attributes) {
-      if (attribute.common.handle == 0) {
-        const Result<Handle> allocated = allocate_handle();
-        if (!allocated) return std::unexpected(allocated.error());
-        attribute.common.handle = *allocated;
-      }
-    }
-    own_attributes(entity, h);
-  }
+  if (const Result<void> given = give_attribute_handles(entity, h); !given)
+    return std::unexpected(given.error());
   file_entity(std::move(entity), h);
   return h;
+}
+
+Result<void> Document::give_attribute_handles(Entity& entity, Handle h) {
+  Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>();
+  if (insert == nullptr) return {};
+  for (Attribute& attribute : insert->attributes) {
+    if (attribute.common.handle != 0) continue;
+    const Result<Handle> allocated = allocate_handle();
+    if (!allocated) return std::unexpected(allocated.error());
+    attribute.common.handle = *allocated;
+  }
+  own_attributes(entity, h);
+  return {};
 }
 
 Document::WaitingEntity Document::add_entity_waiting(Entity entity) {
@@ -382,15 +387,8 @@ Result<Handle> Document::give_waiting_handles(const WaitingEntity& waiting) {
       if (waiting.listing < listed.size() && listed[waiting.listing] == 0) listed[waiting.listing] = h;
     }
   }
-  if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
-    for (Attribute& attribute : insert->attributes) {
-      if (attribute.common.handle != 0) continue;
-      const Result<Handle> allocated = allocate_handle();
-      if (!allocated) return std::unexpected(allocated.error());
-      attribute.common.handle = *allocated;
-    }
-    own_attributes(entity, h);
-  }
+  if (const Result<void> given = give_attribute_handles(entity, h); !given)
+    return std::unexpected(given.error());
   return h;
 }
 

@@ -336,6 +336,9 @@ class Document {
   // returned, with the entity's place in its list) and the entity's place in the list and index
   // (under `handle` unless it is 0). Returns where the entity was put.
   WaitingEntity file_entity(Entity entity, Handle handle);
+  // Hands a new handle to each attribute of an INSERT that has none, and makes the INSERT (under
+  // `handle`) their owner; nothing for another entity.
+  Result<void> give_attribute_handles(Entity& entity, Handle handle);
 
   // What an open HandleRun keeps: its depth, the table side once gathered, and the first position
   // of each handle among the block records indexed so far. A copy of the document is in no run,
